@@ -1,0 +1,107 @@
+#include "app/options.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace app {
+
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return (std::filesystem::path(xdg) / "checkout-shift").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (std::filesystem::path(home) / ".local" / "share" / "checkout-shift").string();
+    return (std::filesystem::temp_directory_path() / "checkout-shift").string();
+}
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+        } else if (a == "--version") {
+            out.version = true;
+        } else if (a == "--headless") {
+            out.headless = true;
+        } else if (a == "--verbose" || a == "-v") {
+            out.verbose = true;
+        } else if (a == "--data-dir") {
+            if (!value(out.dataDir)) return false;
+        } else if (a == "--log") {
+            if (!value(out.logFile)) return false;
+        } else if (a == "--scene") {
+            if (!value(out.scene)) return false;
+        } else if (a == "--script") {
+            if (!value(out.script)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(out.screenshot)) return false;
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            if (!ParseNumber(v, out.seed)) {
+                error = "--seed takes a whole number, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--frames") {
+            if (!value(v)) return false;
+            long n = 0;
+            if (!ParseNumber(v, n) || n < 0) {
+                error = "--frames takes a whole number of at least 0, not '" + v + "'";
+                return false;
+            }
+            out.frames = n;
+        } else if (a == "--frame-time") {
+            if (!value(v)) return false;
+            float t = 0;
+            if (!ParseNumber(v, t) || !std::isfinite(t) || t <= 0 || t > 1) {
+                error = "--frame-time takes seconds between 0 and 1, not '" + v + "'";
+                return false;
+            }
+            out.frameTime = t;
+        } else {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
+    }
+    if (out.dataDir.empty()) out.dataDir = DefaultDataDir();
+    return true;
+}
+
+std::string Usage() {
+    return "usage: checkout-shift [options]\n"
+           "  --headless          run without a window (scripted or for a number of frames)\n"
+           "  --script FILE       headless: run a script of input and checks (see docs/scripts.md)\n"
+           "  --scene NAME        the scene to start on (default MainMenuScene)\n"
+           "  --frames N          stop after N frames (headless default 600)\n"
+           "  --frame-time S      headless frame time in seconds (default 1/60)\n"
+           "  --seed N            seed of the random numbers\n"
+           "  --data-dir DIR      where the preferences and the log live\n"
+           "                      (default $XDG_DATA_HOME/checkout-shift or ~/.local/share/checkout-shift)\n"
+           "  --log FILE          write the log to FILE instead of DIR/game.log\n"
+           "  --screenshot FILE   render the frames, write a PNG and exit\n"
+           "  --verbose           print information entries of the log too\n"
+           "  --version           print the version\n"
+           "  --help              this text\n";
+}
+
+}  // namespace app

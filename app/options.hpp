@@ -1,0 +1,31 @@
+#pragma once
+// The command line of the game.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    bool help = false;
+    bool version = false;
+    bool verbose = false;
+    std::string dataDir;  // filled with the user's data directory when not given
+    std::string logFile;
+    std::string scene = "MainMenuScene";
+    std::string script;
+    std::string screenshot;
+    uint64_t seed = 0x5eed;
+    std::optional<long> frames;
+    float frameTime = 1.0f / 60.0f;
+};
+
+// The user's data directory: $XDG_DATA_HOME/checkout-shift, else ~/.local/share/checkout-shift.
+std::string DefaultDataDir();
+
+bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+std::string Usage();
+
+}  // namespace app

@@ -1,0 +1,488 @@
+#include "engine/prefs.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <sstream>
+
+#include "engine/log.hpp"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs fixed SQL on a database directly, to build files the store did not write.
+void Sql(const fs::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+// A save record of the size the game writes: JSON with quotes, non-ASCII text and a few odd bytes.
+std::string LargeRecord() {
+    std::string record = "{\"items\":[";
+    for (int i = 0; record.size() < 60000; ++i)
+        record += "{\"name\":\"Caf\xC3\xA9 \\\"Cr\xC3\xA8me\\\" \xE6\x97\xA5\xE6\x9C\xAC\",\"n\":" +
+                  std::to_string(i) + ",\"q\":\"it's\"},";
+    record += std::string("\0\xFF\x01 tail'\"", 10);
+    return record + "]}";
+}
+
+bool ErrorMentions(LogCapture& cap, std::initializer_list<std::string> fragments) {
+    for (const LogEntry& entry : cap.Sink().Entries()) {
+        if (entry.level != LogLevel::Error) continue;
+        bool all = std::all_of(fragments.begin(), fragments.end(), [&](const std::string& fragment) {
+            return entry.text.find(fragment) != std::string::npos;
+        });
+        if (all) return true;
+    }
+    return false;
+}
+
+size_t ErrorCount(LogCapture& cap) {
+    auto entries = cap.Sink().Entries();
+    return static_cast<size_t>(std::count_if(entries.begin(), entries.end(), [](const LogEntry& entry) {
+        return entry.level == LogLevel::Error;
+    }));
+}
+
+bool SameFloat(float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) ||
+           std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+void ExpectSameEntries(const std::vector<PrefEntry>& actual, const std::vector<PrefEntry>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE("key " + expected[i].key);
+        EXPECT_EQ(actual[i].key, expected[i].key);
+        EXPECT_EQ(actual[i].type, expected[i].type);
+        ASSERT_EQ(actual[i].value.index(), expected[i].value.index());
+        if (const float* real = std::get_if<float>(&expected[i].value))
+            EXPECT_TRUE(SameFloat(std::get<float>(actual[i].value), *real));
+        else
+            EXPECT_TRUE(actual[i].value == expected[i].value);
+    }
+}
+
+// A real database written by the store.
+void WriteRealDatabase(const fs::path& db) {
+    auto prefs = Prefs::Open(db);
+    prefs->SetInt("TotalMoney", 120);
+    prefs->SetString("SaveData", LargeRecord());
+    ASSERT_TRUE(prefs->Save());
+}
+
+class PrefsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = fs::temp_directory_path() /
+               ("prefs_test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    fs::path Db() const { return dir_ / "prefs.db"; }
+
+    // Moved-aside database files (companions excluded), oldest name first.
+    std::vector<fs::path> MovedAside() const {
+        std::vector<fs::path> found;
+        for (const auto& item : fs::directory_iterator(dir_)) {
+            std::string name = item.path().filename().string();
+            bool companion = name.ends_with("-journal") || name.ends_with("-wal") || name.ends_with("-shm");
+            if (name.starts_with("prefs.db.damaged-") && !companion) found.push_back(item.path());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    fs::path dir_;
+};
+
+// --- values on disk ---
+
+TEST_F(PrefsTest, EveryKindOfValueSurvivesSaveAndReopen) {
+    LogCapture cap;
+    const fs::path file = dir_ / "user" / "data" / "prefs.db";  // folders do not exist yet
+    std::vector<PrefEntry> before;
+    {
+        auto prefs = Prefs::Open(file);
+        ASSERT_TRUE(prefs->IsPersistent());
+        EXPECT_EQ(prefs->File(), file);
+        prefs->SetInt("IntMin", std::numeric_limits<int>::min());
+        prefs->SetInt("IntMax", std::numeric_limits<int>::max());
+        prefs->SetInt("Zero", 0);
+        prefs->SetFloat("Music", 0.75f);
+        prefs->SetFloat("NegativeZero", -0.0f);
+        prefs->SetFloat("Tiny", std::numeric_limits<float>::denorm_min());
+        prefs->SetFloat("Huge", std::numeric_limits<float>::max());
+        prefs->SetFloat("Infinite", -std::numeric_limits<float>::infinity());
+        prefs->SetFloat("NotANumber", std::numeric_limits<float>::quiet_NaN());
+        prefs->SetString("SaveData", LargeRecord());
+        prefs->SetString("Empty", "");
+        prefs->SetString("it's'); DROP TABLE prefs; --", "key with SQL in it");
+        prefs->SetString("M\xC3\xBCsic", "non-ASCII key");
+        prefs->SetString(std::string_view("nul\0key", 7), std::string_view("a\0b", 3));
+        before = prefs->Entries();
+        ASSERT_TRUE(prefs->Save());
+    }
+    auto reopened = Prefs::Open(file);
+    ASSERT_TRUE(reopened->IsPersistent());
+    std::vector<PrefEntry> after = reopened->Entries();
+    ExpectSameEntries(after, before);
+    EXPECT_EQ(reopened->GetString("SaveData"), LargeRecord());
+    EXPECT_TRUE(std::is_sorted(after.begin(), after.end(),
+                               [](const PrefEntry& a, const PrefEntry& b) { return a.key < b.key; }));
+    EXPECT_EQ(ErrorCount(cap), 0u);
+}
+
+TEST_F(PrefsTest, ChangesAfterTheLastSaveAreLostOnReopen) {
+    {
+        auto prefs = Prefs::Open(Db());
+        prefs->SetInt("TotalMoney", 10);
+        prefs->SetString("Name", "kept");
+        ASSERT_TRUE(prefs->Save());
+        prefs->SetInt("TotalMoney", 20);
+        prefs->Delete("Name");
+        prefs->SetFloat("Unsaved", 1.0f);
+    }
+    auto prefs = Prefs::Open(Db());
+    EXPECT_EQ(prefs->GetInt("TotalMoney"), 10);
+    EXPECT_EQ(prefs->GetString("Name"), "kept");
+    EXPECT_FALSE(prefs->Has("Unsaved"));
+}
+
+TEST_F(PrefsTest, DeleteAndDeleteAllPersistAfterSave) {
+    {
+        auto prefs = Prefs::Open(Db());
+        prefs->SetInt("A", 1);
+        prefs->SetInt("B", 2);
+        prefs->SetInt("C", 3);
+        ASSERT_TRUE(prefs->Save());
+        prefs->Delete("B");
+        prefs->Delete("Missing");
+        ASSERT_TRUE(prefs->Save());
+    }
+    {
+        auto prefs = Prefs::Open(Db());
+        EXPECT_TRUE(prefs->Has("A"));
+        EXPECT_FALSE(prefs->Has("B"));
+        EXPECT_TRUE(prefs->Has("C"));
+        prefs->DeleteAll();
+        ASSERT_TRUE(prefs->Save());
+    }
+    EXPECT_TRUE(Prefs::Open(Db())->Entries().empty());
+}
+
+// Equal as floats but not the same value: a change detector comparing with == would skip the save.
+TEST_F(PrefsTest, ReplacingZeroWithNegativeZeroIsSaved) {
+    {
+        auto prefs = Prefs::Open(Db());
+        prefs->SetFloat("Offset", 0.0f);
+        ASSERT_TRUE(prefs->Save());
+        prefs->SetFloat("Offset", -0.0f);
+        ASSERT_TRUE(prefs->Save());
+    }
+    EXPECT_TRUE(std::signbit(Prefs::Open(Db())->GetFloat("Offset", 1.0f)));
+}
+
+// --- types ---
+
+TEST(PrefsTypes, ReadingWithAnotherTypeGivesTheFallback) {
+    auto prefs = Prefs::InMemory();
+    prefs->SetInt("Money", 5);
+    prefs->SetFloat("Music", 0.5f);
+    prefs->SetString("SaveData", "{}");
+
+    EXPECT_EQ(prefs->GetInt("Money", 1), 5);
+    EXPECT_EQ(prefs->GetFloat("Money", 2.5f), 2.5f);
+    EXPECT_EQ(prefs->GetString("Money", "fallback"), "fallback");
+    EXPECT_EQ(prefs->GetInt("Music", 7), 7);
+    EXPECT_EQ(prefs->GetString("Music", "fallback"), "fallback");
+    EXPECT_EQ(prefs->GetInt("SaveData", 9), 9);
+    EXPECT_EQ(prefs->GetFloat("SaveData", 9.5f), 9.5f);
+
+    EXPECT_EQ(prefs->Type("Money"), PrefType::Int);
+    EXPECT_EQ(prefs->Type("Music"), PrefType::Float);
+    EXPECT_EQ(prefs->Type("SaveData"), PrefType::String);
+    EXPECT_EQ(prefs->Type("Missing"), PrefType::None);
+    EXPECT_FALSE(prefs->Has("Missing"));
+    EXPECT_EQ(prefs->GetInt("Missing", 3), 3);
+    EXPECT_EQ(prefs->GetString("Missing"), "");
+}
+
+TEST(PrefsTypes, SetReplacesTheTypeOfTheKey) {
+    auto prefs = Prefs::InMemory();
+    prefs->SetInt("Music", 1);
+    prefs->SetString("Music", "loud");
+    EXPECT_EQ(prefs->Type("Music"), PrefType::String);
+    EXPECT_EQ(prefs->GetInt("Music", -1), -1);
+    EXPECT_EQ(prefs->GetString("Music"), "loud");
+    ASSERT_EQ(prefs->Entries().size(), 1u);
+}
+
+// --- damaged files ---
+
+struct DamageCase {
+    const char* name;
+    // Leaves a damaged database at the path.
+    std::function<void(const fs::path&)> make;
+};
+
+class PrefsDamageTest : public PrefsTest, public ::testing::WithParamInterface<DamageCase> {};
+
+void Truncate(const fs::path& path, size_t size) {
+    std::string bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), size);
+    WriteBytes(path, std::string_view(bytes).substr(0, size));
+}
+
+const DamageCase kDamageCases[] = {
+    {"Garbage",
+     [](const fs::path& db) {
+         std::string junk;
+         while (junk.size() < 5000) junk += "this is not a database\n";
+         WriteBytes(db, junk);
+     }},
+    {"TruncatedToHalf",
+     [](const fs::path& db) {
+         WriteRealDatabase(db);
+         Truncate(db, fs::file_size(db) / 2);
+     }},
+    {"TruncatedInsideTheHeader",
+     [](const fs::path& db) {
+         WriteRealDatabase(db);
+         Truncate(db, 60);
+     }},
+    {"OtherProgramsDatabase",
+     [](const fs::path& db) { Sql(db, "CREATE TABLE scores (name TEXT, points INTEGER)"); }},
+    {"NewerSchemaVersion",
+     [](const fs::path& db) {
+         WriteRealDatabase(db);
+         Sql(db, "PRAGMA user_version = 2");
+     }},
+    {"WrongColumns",
+     [](const fs::path& db) {
+         Sql(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY, value TEXT); PRAGMA user_version = 1");
+     }},
+    {"UnknownTypeCode",
+     [](const fs::path& db) {
+         WriteRealDatabase(db);
+         Sql(db, "INSERT INTO prefs (key, type, value) VALUES ('Odd', 9, 1)");
+     }},
+    {"IntOutOfRange",
+     [](const fs::path& db) {
+         WriteRealDatabase(db);
+         Sql(db, "UPDATE prefs SET value = 5000000000 WHERE key = 'TotalMoney'");
+     }},
+};
+
+TEST_P(PrefsDamageTest, FileIsMovedAsideAndAFreshStoreStarts) {
+    GetParam().make(Db());
+    const std::string original = ReadBytes(Db());
+    LogCapture cap;
+    {
+        auto prefs = Prefs::Open(Db());
+        ASSERT_TRUE(prefs->IsPersistent());
+        EXPECT_TRUE(prefs->Entries().empty());
+
+        std::vector<fs::path> aside = MovedAside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadBytes(aside[0]), original);
+        EXPECT_TRUE(ErrorMentions(cap, {Db().string(), aside[0].string()}));
+
+        prefs->SetInt("TotalMoney", 7);
+        ASSERT_TRUE(prefs->Save());
+    }
+    auto reopened = Prefs::Open(Db());
+    EXPECT_EQ(reopened->GetInt("TotalMoney"), 7);
+    EXPECT_EQ(MovedAside().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PrefsDamageTest, ::testing::ValuesIn(kDamageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsTest, TwoDamagedOpensKeepBothMovedAsideCopies) {
+    WriteBytes(Db(),
+               "first garbage, long enough to fill a header............................................!");
+    Prefs::Open(Db());
+    WriteBytes(Db(),
+               "second garbage, long enough to fill a header...........................................!");
+    auto prefs = Prefs::Open(Db());
+    EXPECT_TRUE(prefs->IsPersistent());
+
+    std::vector<std::string> contents;
+    for (const fs::path& path : MovedAside()) contents.push_back(ReadBytes(path).substr(0, 6));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first ", "second"}));
+}
+
+// Companions left beside a damaged file would be replayed into the fresh one if they stayed, and they may
+// hold the newest data, so they move aside too.
+TEST_F(PrefsTest, CompanionFilesMoveWithTheDamagedFile) {
+    WriteBytes(Db(), std::string(4096, 'x'));
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        WriteBytes(dir_ / ("prefs.db" + std::string(suffix)), std::string("stale") + suffix);
+    auto prefs = Prefs::Open(Db());
+    ASSERT_TRUE(prefs->IsPersistent());
+    std::vector<fs::path> aside = MovedAside();
+    ASSERT_EQ(aside.size(), 1u);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        EXPECT_EQ(ReadBytes(aside[0].string() + suffix), std::string("stale") + suffix);
+    }
+    prefs->SetInt("TotalMoney", 5);
+    ASSERT_TRUE(prefs->Save());
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 5);
+}
+
+// --- locks, unusable places ---
+
+// Holds a write lock on the database from a second connection, as another process would.
+class ForeignLock {
+  public:
+    explicit ForeignLock(const fs::path& path) {
+        sqlite3_open(path.c_str(), &db_);
+        locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ForeignLock() { Release(); }
+    bool Locked() const { return locked_; }
+    void Release() {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
+TEST_F(PrefsTest, FailedSaveKeepsValuesAndTheFileAndALaterSaveRetries) {
+    auto prefs = Prefs::Open(Db());
+    prefs->SetInt("TotalMoney", 1);
+    ASSERT_TRUE(prefs->Save());
+
+    prefs->SetInt("TotalMoney", 2);
+    prefs->SetString("SaveData", LargeRecord());
+    {
+        LogCapture cap;
+        ForeignLock lock(Db());
+        ASSERT_TRUE(lock.Locked());
+        EXPECT_FALSE(prefs->Save());
+        EXPECT_TRUE(ErrorMentions(cap, {Db().string()}));
+        EXPECT_EQ(prefs->GetInt("TotalMoney"), 2);
+    }
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 1);  // the previous set, whole
+
+    ASSERT_TRUE(prefs->Save());
+    auto reopened = Prefs::Open(Db());
+    EXPECT_EQ(reopened->GetInt("TotalMoney"), 2);
+    EXPECT_EQ(reopened->GetString("SaveData"), LargeRecord());
+}
+
+// A file locked by someone else is healthy: it must not be moved aside.
+TEST_F(PrefsTest, LockedFileIsLeftInPlaceAndTheStoreRunsInMemory) {
+    {
+        auto prefs = Prefs::Open(Db());
+        prefs->SetInt("TotalMoney", 42);
+        ASSERT_TRUE(prefs->Save());
+    }
+    {
+        LogCapture cap;
+        ForeignLock lock(Db());
+        ASSERT_TRUE(lock.Locked());
+        auto prefs = Prefs::Open(Db());
+        EXPECT_FALSE(prefs->IsPersistent());
+        EXPECT_TRUE(ErrorMentions(cap, {Db().string()}));
+    }
+    EXPECT_TRUE(MovedAside().empty());
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 42);
+}
+
+struct UnusableCase {
+    const char* name;
+    // Prepares the directory and returns the database path that cannot be used.
+    std::function<fs::path(const fs::path&)> make;
+};
+
+class PrefsUnusableTest : public PrefsTest, public ::testing::WithParamInterface<UnusableCase> {};
+
+const UnusableCase kUnusableCases[] = {
+    {"FolderIsAFile",
+     [](const fs::path& dir) {
+         WriteBytes(dir / "blocker", "a file where a folder should be");
+         return dir / "blocker" / "save" / "prefs.db";
+     }},
+    {"DatabaseIsAFolder",
+     [](const fs::path& dir) {
+         fs::create_directories(dir / "prefs.db" / "inside");
+         return dir / "prefs.db";
+     }},
+};
+
+TEST_P(PrefsUnusableTest, StoreFallsBackToMemoryAndSaveReportsEachFailure) {
+    const fs::path file = GetParam().make(dir_);
+    LogCapture cap;
+    auto prefs = Prefs::Open(file);
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_FALSE(prefs->IsPersistent());
+    EXPECT_EQ(prefs->File(), file);
+    EXPECT_TRUE(ErrorMentions(cap, {file.string()}));
+
+    prefs->SetString("SaveData", "{}");
+    EXPECT_EQ(prefs->GetString("SaveData"), "{}");
+    size_t errors = ErrorCount(cap);
+    EXPECT_FALSE(prefs->Save());
+    EXPECT_FALSE(prefs->Save());
+    EXPECT_EQ(ErrorCount(cap), errors + 2);
+    EXPECT_TRUE(MovedAside().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PrefsUnusableTest, ::testing::ValuesIn(kUnusableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrefsInMemory, KeepsValuesAndSavesWithoutADisk) {
+    LogCapture cap;
+    auto prefs = Prefs::InMemory();
+    EXPECT_FALSE(prefs->IsPersistent());
+    EXPECT_TRUE(prefs->File().empty());
+    prefs->SetInt("TotalMoney", 3);
+    EXPECT_TRUE(prefs->Save());
+    EXPECT_EQ(prefs->GetInt("TotalMoney"), 3);
+    EXPECT_EQ(cap.Sink().Size(), 0u);
+}
+
+}  // namespace
+}  // namespace engine
