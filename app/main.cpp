@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -10,11 +12,31 @@
 
 #include "app/options.hpp"
 #include "content/content.hpp"
+#include "engine/harness.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "engine/world.hpp"
 
 namespace {
+
+int RunScriptFile(const app::Options& options) {
+    std::ifstream in(options.script, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "checkout-shift: cannot read the script %s\n", options.script.c_str());
+        return 2;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    engine::HarnessOptions h;
+    h.dataDir = options.dataDirGiven ? options.dataDir : std::string();
+    h.seed = options.seed;
+    h.frameTime = options.frameTime;
+    h.setup = [](engine::World& world) { content::RegisterScenes(world); };
+    std::string report;
+    int code = engine::RunScript(text, options.script, h, report);
+    std::fputs(report.c_str(), code == 0 ? stdout : stderr);
+    if (code == 0) std::printf("%s: all expectations held\n", options.script.c_str());
+    return code;
+}
 
 int RunHeadless(const app::Options& options) {
     engine::WorldConfig config;
@@ -75,7 +97,7 @@ int main(int argc, char** argv) {
     else
         std::fprintf(stderr, "checkout-shift: cannot write the log file %s\n", logPath.c_str());
 
-    int code = RunHeadless(options);
+    int code = options.script.empty() ? RunHeadless(options) : RunScriptFile(options);
     engine::Log::ClearSinks();
     return code;
 }

@@ -48,6 +48,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
             out.verbose = true;
         } else if (a == "--data-dir") {
             if (!value(out.dataDir)) return false;
+            out.dataDirGiven = true;
         } else if (a == "--log") {
             if (!value(out.logFile)) return false;
         } else if (a == "--scene") {

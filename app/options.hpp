@@ -13,6 +13,7 @@ struct Options {
     bool version = false;
     bool verbose = false;
     std::string dataDir;  // filled with the user's data directory when not given
+    bool dataDirGiven = false;
     std::string logFile;
     std::string scene = "MainMenuScene";
     std::string script;

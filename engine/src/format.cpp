@@ -26,7 +26,7 @@ std::string Decimal(uint64_t value) {
     return std::string(buffer, result.ptr);
 }
 
-std::optional<std::string> SpecialText(double value) {
+std::optional<std::string> NonFiniteText(double value) {
     if (std::isnan(value)) return std::string("NaN");
     if (std::isinf(value)) return std::string(value < 0 ? "-Infinity" : "Infinity");
     return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<std::string> SpecialText(double value) {
 // Shortest round-trip digits from to_chars' scientific form, laid out the way the game shows numbers.
 template <class Real>
 std::string ShortestText(Real value) {
-    if (auto special = SpecialText(static_cast<double>(value))) return *special;
+    if (auto named = NonFiniteText(static_cast<double>(value))) return *named;
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
@@ -82,7 +82,7 @@ std::string ShortestText(Real value) {
 
 // printf rounding of the exact binary value; a float widens to double without loss.
 std::string FixedText(double value, int decimals) {
-    if (auto special = SpecialText(value)) return *special;
+    if (auto named = NonFiniteText(value)) return *named;
     int size = std::snprintf(nullptr, 0, "%.*f", decimals, value);
     std::string out(static_cast<size_t>(size), '\0');
     std::snprintf(out.data(), out.size() + 1, "%.*f", decimals, value);
@@ -168,15 +168,15 @@ std::string IntegerFixed(const FormatArg& arg, int decimals) {
     return out;
 }
 
-// Empty when the spec is unknown or does not fit the argument.
-std::optional<std::string> ApplySpec(const FormatArg& arg, std::string_view spec) {
-    if (spec.empty()) return PlainText(arg);
-    const char letter = static_cast<char>(spec.front() & ~0x20);  // upper case for ASCII letters
+// Empty when the code is unknown or does not fit the argument.
+std::optional<std::string> ApplyCode(const FormatArg& arg, std::string_view code) {
+    if (code.empty()) return PlainText(arg);
+    const char letter = static_cast<char>(code.front() & ~0x20);  // upper case for ASCII letters
     int precision = -1;
-    if (spec.size() > 1 && !ParseNumber(spec.substr(1), kMaxPrecision, precision)) return std::nullopt;
+    if (code.size() > 1 && !ParseNumber(code.substr(1), kMaxPrecision, precision)) return std::nullopt;
     const bool real = arg.GetKind() == FormatArg::Kind::Float || arg.GetKind() == FormatArg::Kind::Double;
     if (real) {
-        if (auto special = SpecialText(RealValue(arg))) return special;
+        if (auto named = NonFiniteText(RealValue(arg))) return named;
     }
     switch (letter) {
         case 'D': {
@@ -207,10 +207,10 @@ std::optional<std::string> ApplySpec(const FormatArg& arg, std::string_view spec
 struct Placeholder {
     int index = 0;
     int width = 0;  // negative: left-aligned
-    std::string_view spec;
+    std::string_view code;
 };
 
-// Parses the text between the braces: index[,width][:spec], spaces allowed after index and width.
+// Parses the text between the braces: index[,width][:code], spaces allowed after index and width.
 std::optional<Placeholder> ParsePlaceholder(std::string_view body) {
     Placeholder result;
     size_t pos = 0;
@@ -233,7 +233,7 @@ std::optional<Placeholder> ParsePlaceholder(std::string_view body) {
     }
     if (pos < body.size()) {
         if (body[pos] != ':') return std::nullopt;
-        result.spec = body.substr(pos + 1);
+        result.code = body.substr(pos + 1);
     }
     return result;
 }
@@ -298,7 +298,7 @@ std::string FormatWith(std::string_view pattern, std::span<const FormatArg> args
             bad(whole);
             continue;
         }
-        const auto text = ApplySpec(args[static_cast<size_t>(placeholder->index)], placeholder->spec);
+        const auto text = ApplyCode(args[static_cast<size_t>(placeholder->index)], placeholder->code);
         if (!text) {
             bad(whole);
             continue;

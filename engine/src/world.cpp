@@ -706,7 +706,7 @@ void World::PerformLoad(int index) {
     std::vector<Handle> created(pendingAwaken_.begin() + long(firstNew), pendingAwaken_.end());
     CheckSceneWiring(created);
     AwakenPending();
-    for (auto& [type, service] : services_) service->SceneLoaded();
+    ForEachService([&](Service& s) { s.SceneLoaded(); });
 }
 
 void World::CheckSceneWiring(const std::vector<Handle>& created) {
@@ -723,6 +723,17 @@ void World::CheckSceneWiring(const std::vector<Handle>& created) {
 }
 
 // ---------------------------------------------------------------- world: time and frame
+
+// Hooks may create services (World::Use), so walk by index over the list as it grows.
+template <class F>
+void World::ForEachService(F&& f) {
+    for (size_t i = 0; i < services_.size(); ++i) f(*services_[i].second);
+}
+
+void World::SetScreenSize(Vec2 size) {
+    if (!(size.x >= 1 && size.y >= 1)) return;  // a minimised window reports 0; keep the last size
+    screenSize_ = size;
+}
 
 void World::SetTimeScale(float scale) {
     if (!std::isfinite(scale) || scale < 0) {
@@ -742,19 +753,19 @@ void World::RunFrame(float realFrameTime) {
     clock_.unscaledTime += realFrameTime;
     gPostClock = clock_.unscaledTime;
 
-    for (auto& [type, service] : services_) service->BeginFrame();   // 1
+    ForEachService([&](Service& s) { s.BeginFrame(); });   // 1
     StartPending();                                                  // 2
     FixedSteps();                                                    // 3
     Updates();                                                       // 4
     RunTimers();                                                     // 5
     RunRoutines(false);
     RunPosts();
-    for (auto& [type, service] : services_) service->RouteTaps();    // 6
-    for (auto& [type, service] : services_) service->Draw();         // 7
+    ForEachService([&](Service& s) { s.RouteTaps(); });    // 6
+    ForEachService([&](Service& s) { s.Draw(); });         // 7
     RunRoutines(true);                                               // 8
     ApplyDestructions();
     if (pendingScene_ >= 0) PerformLoad(pendingScene_);
-    for (auto& [type, service] : services_) service->EndFrame();
+    ForEachService([&](Service& s) { s.EndFrame(); });
     CompactOrder();
 }
 
@@ -788,7 +799,7 @@ void World::FixedSteps() {
             Component* c = ResolveComponent(order_[i]);
             if (c && c->started_ && c->IsLive()) Guard(c, [&] { c->OnFixedStep(); });
         }
-        for (auto& [type, service] : services_) service->AfterFixedStep(clock_.fixedStep);
+        ForEachService([&](Service& s) { s.AfterFixedStep(clock_.fixedStep); });
         clock_.inFixedStep = false;
         clock_.delta = saved;
     }
@@ -808,7 +819,7 @@ void World::Pause(bool paused) {
         Component* c = ResolveComponent(order_[i]);
         if (c && c->created_ && c->Owner().Active()) Guard(c, [&] { c->OnPause(paused); });
     }
-    for (auto& [type, service] : services_) service->Paused(paused);
+    ForEachService([&](Service& s) { s.Paused(paused); });
 }
 
 void World::Quit() {
@@ -817,7 +828,7 @@ void World::Quit() {
         Component* c = ResolveComponent(order_[i]);
         if (c && c->created_ && c->Owner().Active()) Guard(c, [&] { c->OnQuit(); });
     }
-    for (auto& [type, service] : services_) service->Quitting();
+    ForEachService([&](Service& s) { s.Quitting(); });
     Preferences().Save();
     quitRequested_ = true;
 }

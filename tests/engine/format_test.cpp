@@ -15,7 +15,7 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// ---- Format: placeholders and specs ----
+// ---- Format: placeholders and format codes ----
 
 TEST(FormatTest, FillsTheGamesPatterns) {
     EXPECT_EQ(Format("{0}:{1:D2}", 5, 7), "5:07");
@@ -35,6 +35,13 @@ TEST(FormatTest, EachArgumentKindHasItsPlainText) {
     EXPECT_EQ(Format("{0}|{1}", std::numeric_limits<uint32_t>::max(), std::numeric_limits<int64_t>::min()),
               "4294967295|-9223372036854775808");
     EXPECT_EQ(Format("{0}|{1}|{2}", 42.7f, 0.1, 10.0f), "42.7|0.1|10");
+}
+
+TEST(FormatTest, ArgumentListsCanBeBuiltAtRunTime) {
+    std::vector<FormatArg> args;
+    args.emplace_back('x');  // a char keeps its own text through the vector's copies
+    for (int i = 0; i < 20; ++i) args.emplace_back(i);
+    EXPECT_EQ(FormatWith("{0}{20}{0}", args), "x19x");
 }
 
 TEST(FormatTest, IntegerDigitsPadWithZerosAfterTheSign) {
@@ -58,12 +65,12 @@ TEST(FormatTest, FixedRoundsTheExactBinaryValue) {
     EXPECT_EQ(Format("{0:F1}", std::numeric_limits<int64_t>::max()), "9223372036854775807.0");
 }
 
-TEST(FormatTest, SpecialFloatValuesIgnoreTheSpec) {
+TEST(FormatTest, NonFiniteValuesIgnoreTheCode) {
     EXPECT_EQ(Format("{0:F2}", kNaN), "NaN");
     EXPECT_EQ(Format("{0:N0}|{1}", kInf, -kInf), "Infinity|-Infinity");
 }
 
-TEST(FormatTest, NumberSpecGroupsThousands) {
+TEST(FormatTest, NumberCodeGroupsThousands) {
     EXPECT_EQ(Format("{0:N0}", 1234567), "1,234,567");
     EXPECT_EQ(Format("{0:N}", 1000), "1,000.00");
     EXPECT_EQ(Format("{0:N1}", -1234.5), "-1,234.5");
@@ -94,7 +101,7 @@ TEST(FormatTest, BadPlaceholderStaysAsWrittenWithOneWarning) {
     const Case cases[] = {
         {"{2}", "{2}"},                      // index out of range
         {"a {0", "a {0"},                    // unclosed
-        {"a {0:Q} b", "a {0:Q} b"},          // unknown spec
+        {"a {0:Q} b", "a {0:Q} b"},          // unknown code
         {"{0:D2}|{1}", "{0:D2}|text"},       // D does not fit a float
         {"{1:F2}", "{1:F2}"},                // F does not fit text
         {"x}y", "x}y"},                      // stray closing brace
@@ -259,6 +266,36 @@ TEST(TrimTest, StripsAsciiAndUnicodeSpaceAtBothEnds) {
     for (const Case& c : cases) EXPECT_EQ(Trim(c.text), c.expected) << c.text;
 }
 
+TEST(DecodeUtf8Test, AcceptsOnlyWellFormedSequences) {
+    struct Case {
+        const char* bytes;
+        size_t length;
+        uint32_t codePoint;
+    };
+    const Case cases[] = {
+        {"A", 1, 0x41},
+        {"\xC3\xA9", 2, 0xE9},
+        {"\xE2\x98\x95", 3, 0x2615},
+        {"\xF0\x9F\x9B\x92", 4, 0x1F6D2},
+        {"\xC3", 0, 0},              // truncated
+        {"\x80", 0, 0},              // continuation byte first
+        {"\xC0\x80", 0, 0},          // overlong
+        {"\xED\xA0\x80", 0, 0},      // surrogate
+        {"\xF4\x90\x80\x80", 0, 0},  // past U+10FFFF
+        {"\xFF", 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t codePoint = 0;
+        const size_t length = DecodeUtf8(c.bytes, 0, codePoint);
+        EXPECT_EQ(length, c.length) << c.bytes;
+        if (length > 0) {
+            EXPECT_EQ(codePoint, c.codePoint) << c.bytes;
+        }
+    }
+    uint32_t unused = 0;
+    EXPECT_EQ(DecodeUtf8("ab", 2, unused), 0u);  // past the end
+}
+
 TEST(ReplaceAllTest, LeftToRightWithoutOverlap) {
     EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");
     EXPECT_EQ(ReplaceAll("aXa", "a", "aa"), "aaXaa");  // the replacement is not searched again
@@ -268,7 +305,7 @@ TEST(ReplaceAllTest, LeftToRightWithoutOverlap) {
     EXPECT_EQ(ReplaceAll("", "a", "b"), "");
 }
 
-TEST(SplitJoinTest, KeepsOrSkipsEmptyPieces) {
+TEST(SplitJoinTest, KeepsOrSkipsEmptyParts) {
     using Parts = std::vector<std::string>;
     EXPECT_EQ(Split("a,,b", ","), (Parts{"a", "", "b"}));
     EXPECT_EQ(Split(",a,", ","), (Parts{"", "a", ""}));

@@ -276,9 +276,11 @@ TEST(JsonReadTest, LimitsStopLongListsAndDeepNesting) {
     EXPECT_EQ(absurd.error(), "nesting deeper than 32 levels");
 }
 
-TEST(JsonReadTest, ResultValueOrFallsBackOnFailure) {
+TEST(JsonReadTest, ResultOfAFailureGivesFallbackOrStops) {
     EXPECT_EQ(json::FromText<Product>("oops").value_or(Product{"none", -1}), (Product{"none", -1}));
     EXPECT_EQ(json::FromText<Product>(R"({"price":3})").value_or(Product{"none", -1}), (Product{"", 3}));
+    const auto failed = json::FromText<Product>("[]");
+    EXPECT_DEATH(failed.value(), "value\\(\\) of a failed result: top level: expected object, got list");
 }
 
 }  // namespace

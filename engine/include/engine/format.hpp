@@ -11,7 +11,7 @@
 
 namespace engine {
 
-// One argument of Format. Holds a view of text arguments, so it must not outlive the call.
+// One argument of Format. Holds a view of text arguments, so it must not outlive the text it was made from.
 class FormatArg {
   public:
     enum class Kind { Signed, Unsigned, Float, Double, Bool, Text };
@@ -30,9 +30,18 @@ class FormatArg {
     // A null pointer formats as empty text rather than crashing.
     FormatArg(const char* value) : kind_(Kind::Text), text_(value != nullptr ? value : "") {}
 
-    // The view of a char argument points into the object itself.
-    FormatArg(const FormatArg&) = delete;
-    FormatArg& operator=(const FormatArg&) = delete;
+    // The view of a char argument points into the object itself, so copies re-aim it.
+    FormatArg(const FormatArg& other) { *this = other; }
+    FormatArg& operator=(const FormatArg& other) {
+        kind_ = other.kind_;
+        signed_ = other.signed_;
+        unsigned_ = other.unsigned_;
+        float_ = other.float_;
+        double_ = other.double_;
+        char_ = other.char_;
+        text_ = other.text_.data() == &other.char_ ? std::string_view(&char_, 1) : other.text_;
+        return *this;
+    }
 
     Kind GetKind() const { return kind_; }
     int64_t Signed() const { return signed_; }
@@ -52,15 +61,15 @@ class FormatArg {
     std::string_view text_;
 };
 
-// Fills a composite pattern. Placeholders: {index}, {index:spec}, {index,width}, {index,width:spec}; a
+// Fills a composite pattern. Placeholders: {index}, {index:code}, {index,width}, {index,width:code}; a
 // positive width right-aligns, a negative one left-aligns (counted in code points). "{{" and "}}" are
-// literal braces. Specs (letter case ignored):
+// literal braces. Format codes (letter case ignored):
 //   D, Dn  integers only: at least n digits, the sign before the zeros (-5 with D2 is "-05").
 //   F, Fn  fixed with n decimals (default 2); floats round their exact binary value as printf does.
 //   N, Nn  like F with "," between thousands.
-// No spec: integers in decimal, float/double as ToText, bool as True/False, text as is. NaN and the
-// infinities print as ToText does whatever the spec. Precision and width are capped (100 and 100000).
-// A bad placeholder (unclosed or stray brace, index out of range, unknown spec, a spec that does not fit
+// No code: integers in decimal, float/double as ToText, bool as True/False, text as is. NaN and the
+// infinities print as ToText does whatever the code. Precision and width are capped (100 and 100000).
+// A bad placeholder (unclosed or stray brace, index out of range, unknown code, a code that does not fit
 // the argument) is left in the output as written and the call logs one warning; it never throws.
 std::string FormatWith(std::string_view pattern, std::span<const FormatArg> args);
 
@@ -77,7 +86,7 @@ std::string ToText(uint64_t value);
 std::string ToText(bool value);  // "True" / "False"
 // Shortest text that reads back as the same value. Fixed notation while the decimal exponent is in
 // [-4, 15) ("10", "0.0001", "-0"), scientific outside it ("1E-05", "1.5E+20", at least two exponent
-// digits). NaN, "Infinity" and "-Infinity" for the special values.
+// digits). NaN, "Infinity" and "-Infinity" for the values that are not finite.
 std::string ToText(float value);
 std::string ToText(double value);
 
@@ -105,8 +114,8 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 enum class SplitMode { KeepEmpty, SkipEmpty };
 
-// Pieces between separators; "a,,b" gives {"a", "", "b"} and "" gives {""} unless empty pieces are
-// skipped. An empty separator gives the whole text as one piece.
+// Parts between separators; "a,,b" gives {"a", "", "b"} and "" gives {""} unless empty parts are
+// skipped. An empty separator gives the whole text as one part.
 std::vector<std::string> Split(std::string_view text, std::string_view separator,
                                SplitMode mode = SplitMode::KeepEmpty);
 std::string Join(std::span<const std::string> parts, std::string_view separator);

@@ -29,7 +29,8 @@ class Result {
     // rather than reading an empty value.
     const T& value() const& { return Checked(); }
     T& value() & { return const_cast<T&>(Checked()); }
-    T&& value() && { return std::move(const_cast<T&>(Checked())); }
+    // By value, so a reference to the value of a temporary result cannot dangle.
+    T value() && { return std::move(const_cast<T&>(Checked())); }
     T value_or(T fallback) const& { return value_ ? *value_ : std::move(fallback); }
     T value_or(T fallback) && { return value_ ? std::move(*value_) : std::move(fallback); }
 

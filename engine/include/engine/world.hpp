@@ -26,6 +26,7 @@ class Entity;
 class Component;
 class Prefs;
 class Random;
+class Collider;
 
 // Using a reference whose object is gone. The frame loop logs it and goes on with the next call.
 struct MissingObject : std::runtime_error {
@@ -108,6 +109,10 @@ public:
     virtual void OnDestroy() {}
     virtual void OnPause(bool /*paused*/) {}
     virtual void OnQuit() {}
+    // Trigger contacts, delivered to every component of both objects (see physics.hpp).
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerStay(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
     // Required wiring, checked when the scene or template is built.
     virtual void CheckWiring(WiringCheck&) const {}
     // The type's name for logs and errors.
@@ -318,6 +323,10 @@ public:
     bool LoadPending() const { return pendingScene_ >= 0; }
     const std::vector<std::string>& SceneErrors() const { return sceneErrors_; }
 
+    // --- the screen (pixels), set by the front end or the harness
+    Vec2 ScreenSize() const { return screenSize_; }
+    void SetScreenSize(Vec2 size);
+
     // --- time
     Clock& Time() { return clock_; }
     const Clock& Time() const { return clock_; }
@@ -419,6 +428,8 @@ private:
     void PerformLoad(int index);
     void CheckSceneWiring(const std::vector<Handle>& created);
     void CompactOrder();
+    template <class F>
+    void ForEachService(F&& f);
 
     WorldConfig config_;
     Clock clock_;
@@ -453,6 +464,7 @@ private:
     int pendingScene_ = -1;
     std::vector<std::string> sceneErrors_;
     bool quitRequested_ = false;
+    Vec2 screenSize_{1920, 1080};
 
     std::vector<std::pair<std::type_index, std::unique_ptr<Service>>> services_;
     std::unique_ptr<Prefs> prefs_;

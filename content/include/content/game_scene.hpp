@@ -1,0 +1,68 @@
+#pragma once
+// The game scene is built in parts, one per subsystem; each part may read what earlier parts
+// built, and every part wires itself to the others once all are built.
+#include <string>
+
+#include "engine/math.hpp"
+#include "engine/world.hpp"
+
+namespace game {
+class DaySystem;
+class SaveManager;
+class TotalMoneyDisplay;
+class PenaltyBarManager;
+class ConveyorBelt;
+class CustomerSpawner;
+}  // namespace game
+
+namespace content {
+
+// Physics layers.
+inline constexpr int kDefaultLayer = 0;
+inline constexpr int kMovableLayer = 6;   // products and helper objects the player can carry
+inline constexpr int kCounterLayer = 7;   // customers, thieves, the scanner, the bin
+
+// Sorting orders of world sprites (higher on top).
+inline constexpr int kOrderBackground = -10;
+inline constexpr int kOrderFurniture = 0;   // table, counter, bin
+inline constexpr int kOrderBelt = 2;
+inline constexpr int kOrderCharacters = 5;  // customers, thieves
+inline constexpr int kOrderProducts = 10;   // products, cash piles, the spray
+
+// World layout (camera at 0,0 with orthographic size 5.4: 19.2 x 10.8 units at 16:9, one unit = 100
+// reference pixels). Each subsystem keeps to its zone.
+struct Zone {
+    engine::Vec2 min, max;
+};
+inline constexpr Zone kHudZone{{-9.6f, 4.3f}, {9.6f, 5.4f}};        // screen UI strip at the top
+inline constexpr Zone kBeltZone{{-9.6f, 1.8f}, {9.6f, 4.2f}};       // the belt and its path
+inline constexpr Zone kTableZone{{-6.5f, -1.6f}, {1.5f, 1.5f}};     // the table (drop zone)
+inline constexpr Zone kScannerZone{{2.0f, -1.6f}, {5.0f, 1.2f}};    // the scanner
+inline constexpr Zone kBinZone{{5.6f, -1.6f}, {9.4f, 1.5f}};        // the trash bin and the spray's rest
+inline constexpr Zone kCounterZone{{-9.6f, -5.4f}, {9.6f, -1.8f}};  // customers and their places
+
+struct GameSceneParts {
+    engine::World* world = nullptr;
+    engine::Entity* camera = nullptr;
+    engine::Entity* canvas = nullptr;  // the screen canvas (1920 x 1080 reference)
+    game::DaySystem* daySystem = nullptr;
+    game::SaveManager* saveManager = nullptr;
+    game::TotalMoneyDisplay* totalMoneyDisplay = nullptr;
+    game::PenaltyBarManager* penaltyBar = nullptr;
+    game::ConveyorBelt* conveyorBelt = nullptr;
+    game::CustomerSpawner* customerSpawner = nullptr;
+    engine::Entity* tableContainer = nullptr;  // "TableContainer": products on the table
+    engine::Entity* moneyContainer = nullptr;  // "MoneyContainer": cash piles
+};
+
+// Shift cycle, money, penalty bar, saving, HUD and panels. Creates DaySystem first of all.
+void BuildShiftPart(GameSceneParts& parts);
+void WireShiftPart(GameSceneParts& parts);
+// Belt, products, table, drag and drop, trash bin.
+void BuildFloorPart(GameSceneParts& parts);
+void WireFloorPart(GameSceneParts& parts);
+// Customers, spawner, scanner, cash piles, thieves, spray.
+void BuildCounterPart(GameSceneParts& parts);
+void WireCounterPart(GameSceneParts& parts);
+
+}  // namespace content

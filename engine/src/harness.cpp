@@ -1,0 +1,267 @@
+#include "engine/harness.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "engine/format.hpp"
+#include "engine/ui.hpp"
+
+namespace engine {
+
+namespace {
+
+std::string MakeTempDir() {
+    auto base = std::filesystem::temp_directory_path();
+    std::random_device rd;
+    for (int i = 0; i < 100; ++i) {
+        auto dir = base / ("checkout-shift-harness-" + std::to_string(rd()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(dir, ec)) return dir.string();
+    }
+    throw HarnessFailure("cannot create a temporary data directory");
+}
+
+}  // namespace
+
+Harness::Harness(HarnessOptions options) : options_(std::move(options)), sink_(std::make_shared<MemorySink>()) {
+    if (options_.dataDir.empty()) {
+        options_.dataDir = MakeTempDir();
+        ownsDir_ = true;
+    }
+    Log::AddSink(sink_);
+    MakeWorld();
+}
+
+Harness::~Harness() {
+    world_.reset();
+    Log::RemoveSink(sink_);
+    if (ownsDir_) {
+        std::error_code ec;
+        std::filesystem::remove_all(options_.dataDir, ec);
+    }
+}
+
+void Harness::MakeWorld() {
+    world_.reset();
+    WorldConfig config;
+    config.dataDir = options_.dataDir;
+    config.seed = options_.seed;
+    config.headless = true;
+    world_ = std::make_unique<World>(config);
+    world_->SetScreenSize(options_.screen);
+    world_->Use<Input>();
+    world_->Use<Ui>();
+    if (options_.setup) options_.setup(*world_);
+    quitted_ = false;
+}
+
+Input& Harness::In() { return world_->Use<Input>(); }
+
+void Harness::Launch() { MakeWorld(); }
+
+void Harness::LoadScene(std::string_view name) {
+    try {
+        world_->LoadSceneNow(name);
+    } catch (const std::exception& e) {
+        throw HarnessFailure(e.what());
+    }
+    if (!world_->SceneErrors().empty()) throw HarnessFailure("scene '" + std::string(name) + "' has errors: " +
+                                                             world_->SceneErrors().front());
+}
+
+void Harness::Pause() { world_->Pause(true); }
+void Harness::Resume() { world_->Pause(false); }
+
+void Harness::Quit() {
+    world_->Quit();
+    quitted_ = true;
+}
+
+void Harness::Frames(int count) {
+    if (quitted_) throw HarnessFailure("the application has quit; launch it again first");
+    for (int i = 0; i < count; ++i) world_->RunFrame(options_.frameTime);
+}
+
+void Harness::Seconds(double seconds) {
+    int frames = int(std::ceil(seconds / options_.frameTime - 1e-6));
+    Frames(std::max(frames, 0));
+}
+
+bool Harness::UntilLog(std::string_view fragment, double timeout) {
+    double waited = 0;
+    while (!sink_->Contains(fragment, mark_)) {
+        if (waited >= timeout) return false;
+        Frames(1);
+        waited += options_.frameTime;
+    }
+    return true;
+}
+
+Vec2 Harness::ScreenOf(Vec2 world) const {
+    if (Camera* cam = Camera::Main()) return cam->WorldToScreen(world);
+    return world;
+}
+
+Entity* Harness::Find(std::string_view name) const { return world_->FindByName(name); }
+
+Entity* Harness::FindAny(std::string_view name) const {
+    for (Entity* e : world_->AllEntities())
+        if (e->Name() == name) return e;
+    return nullptr;
+}
+
+Vec2 Harness::WorldOf(std::string_view objectName) const {
+    Entity* e = Find(objectName);
+    if (!e) throw HarnessFailure("no active object named '" + std::string(objectName) + "'");
+    return e->Position().Xy();
+}
+
+void Harness::PointerTo(Vec2 world) { In().FeedPointerMove(ScreenOf(world)); }
+void Harness::PointerToScreen(Vec2 screen) { In().FeedPointerMove(screen); }
+
+void Harness::Press() {
+    In().FeedPointerDown(In().PointerScreen());
+    Frames(1);
+}
+
+void Harness::Release() {
+    In().FeedPointerUp(In().PointerScreen());
+    Frames(1);
+}
+
+void Harness::Drag(Vec2 fromWorld, Vec2 toWorld, double seconds) {
+    Vec2 a = ScreenOf(fromWorld), b = ScreenOf(toWorld);
+    In().FeedPointerMove(a);
+    In().FeedPointerDown(a);
+    Frames(1);
+    int steps = std::max(1, int(std::ceil(seconds / options_.frameTime)));
+    for (int i = 1; i <= steps; ++i) {
+        In().FeedPointerMove(Lerp(a, b, float(i) / float(steps)));
+        Frames(1);
+    }
+    In().FeedPointerUp(b);
+    Frames(1);
+}
+
+void Harness::Tap(std::string_view objectName) {
+    Vec2 p = ScreenOf(WorldOf(objectName));
+    In().FeedPointerMove(p);
+    In().FeedPointerDown(p);
+    Frames(1);
+    In().FeedPointerUp(p);
+    Frames(1);
+}
+
+void Harness::Click(std::string_view buttonName) {
+    Entity* e = Find(buttonName);
+    if (!e) throw HarnessFailure("no active object named '" + std::string(buttonName) + "'");
+    auto* rect = e->Get<UiRect>();
+    if (!rect) throw HarnessFailure("'" + std::string(buttonName) + "' is not a UI element");
+    auto r = rect->ScreenRect();
+    Vec2 centre{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    In().FeedPointerMove(centre);
+    In().FeedPointerDown(centre);
+    Frames(1);
+    In().FeedPointerUp(centre);
+    Frames(1);
+}
+
+void Harness::Key(engine::Key key) {
+    In().FeedKey(key);
+    Frames(1);
+}
+
+void Harness::Type(std::string_view inputName, std::string_view text) {
+    Entity* e = Find(inputName);
+    if (!e || !e->Get<TextInput>()) throw HarnessFailure("no active text input named '" + std::string(inputName) + "'");
+    Click(inputName);
+    In().FeedText(std::string(text));
+    Frames(1);
+    In().FeedKey(engine::Key::Enter);
+    Frames(1);
+}
+
+std::string Harness::Text(std::string_view name) const {
+    Entity* e = Find(name);
+    if (!e) throw HarnessFailure("no active object named '" + std::string(name) + "'");
+    if (auto* label = e->Get<Label>()) return label->Text();
+    if (auto* input = e->Get<TextInput>()) return input->text;
+    if (auto* label = e->GetInChildren<Label>()) return label->Text();
+    throw HarnessFailure("'" + std::string(name) + "' has no text");
+}
+
+bool Harness::Active(std::string_view name) const {
+    Entity* e = FindAny(name);
+    if (!e) throw HarnessFailure("no object named '" + std::string(name) + "'");
+    return e->Active();
+}
+
+bool Harness::Interactable(std::string_view name) const {
+    Entity* e = FindAny(name);
+    if (!e) throw HarnessFailure("no object named '" + std::string(name) + "'");
+    auto* button = e->Get<Button>();
+    if (!button) throw HarnessFailure("'" + std::string(name) + "' is not a button");
+    return button->Interactable();
+}
+
+int Harness::Count(std::string_view name) const {
+    int n = 0;
+    for (Entity* e : world_->AllEntities())
+        if (e->Name() == name && e->Active() && !e->PendingDestroy()) ++n;
+    return n;
+}
+
+std::string Harness::PrefText(std::string_view key) const {
+    Prefs& p = world_->Preferences();
+    switch (p.Type(key)) {
+        case PrefType::Int: return ToText(p.GetInt(key));
+        case PrefType::Float: return ToText(p.GetFloat(key));
+        case PrefType::String: return p.GetString(key);
+        case PrefType::None: break;
+    }
+    return {};
+}
+
+std::string Harness::DumpPrefs() const {
+    std::ostringstream out;
+    for (const PrefEntry& e : world_->Preferences().Entries()) {
+        out << e.key << " = ";
+        if (auto* i = std::get_if<int>(&e.value)) out << "int " << *i;
+        else if (auto* f = std::get_if<float>(&e.value)) out << "float " << ToText(*f);
+        else if (auto* s = std::get_if<std::string>(&e.value)) out << "string \"" << *s << "\"";
+        out << '\n';
+    }
+    return out.str();
+}
+
+namespace {
+
+void DumpEntity(const Entity& e, int depth, std::ostringstream& out) {
+    out << std::string(size_t(depth) * 2, ' ') << e.Name() << (e.ActiveSelf() ? "" : " (inactive)");
+    Vec3 p = e.Position();
+    out << " @ " << ToText(p.x) << ", " << ToText(p.y);
+    if (auto* label = e.Get<Label>()) out << " text=\"" << label->Text() << "\"";
+    out << '\n';
+    for (Entity* c : e.Children()) DumpEntity(*c, depth + 1, out);
+}
+
+}  // namespace
+
+std::string Harness::DumpScene() const {
+    std::ostringstream out;
+    out << "scene " << world_->ActiveSceneName() << '\n';
+    for (Entity* root : world_->Roots()) DumpEntity(*root, 1, out);
+    return out.str();
+}
+
+std::string Harness::DumpLog() const {
+    std::ostringstream out;
+    for (const LogEntry& e : sink_->Entries()) out << '[' << LevelName(e.level) << "] " << e.text << '\n';
+    return out.str();
+}
+
+}  // namespace engine

@@ -1,0 +1,183 @@
+// The harness and its script language, on a small fixture scene.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/harness.hpp"
+#include "engine/input.hpp"
+#include "engine/ui.hpp"
+
+using namespace engine;
+
+namespace {
+
+// A counter on screen, a button that raises it, a tappable world object and a text field.
+class Counter : public Component {
+public:
+    Ref<Label> label;
+    int value = 0;
+    void OnStart() override { Show(); }
+    void Raise() {
+        ++value;
+        World::Get().Preferences().SetInt("Count", value);
+        World::Get().Preferences().Save();
+        Log::Info("raised to " + std::to_string(value));
+        Show();
+    }
+    void Show() { label->SetText("Count: " + std::to_string(value)); }
+    void OnPause(bool paused) override { Log::Info(paused ? "paused" : "resumed"); }
+    void OnQuit() override { Log::Info("quitting"); }
+};
+
+class Bell : public Component, public TapHandler {
+public:
+    void OnTap(const PointerEvent&) override { Log::Info("ding"); }
+};
+
+// Makes the bell tappable without physics: the picker hits anything within half a unit.
+void AddBellPicker(World& w) {
+    w.Use<Input>().AddPicker(0, [&w](Vec2, Vec2 world) {
+        if (Entity* bell = w.FindByName("Bell"); bell && Distance(bell->Position().Xy(), world) < 0.5f)
+            return bell->Id();
+        return Handle{};
+    });
+}
+
+void Setup(World& w) {
+    w.AddScene("Fixture", [](World& world) {
+        Entity& cam = world.Create("Main Camera");
+        cam.Add<Camera>();
+        Entity& canvas = world.Create("Canvas");
+        canvas.Add<Canvas>();
+        Entity& text = world.Create("CountText", &canvas);
+        text.Add<UiRect>().Set({0.5f, 0.5f}, {0, 200}, {400, 80});
+        auto& label = text.Add<Label>();
+        Entity& button = world.Create("PlusButton", &canvas);
+        button.Add<UiRect>().Set({0.5f, 0.5f}, {0, 0}, {200, 80});
+        button.Add<Image>();
+        auto& b = button.Add<Button>();
+        Entity& field = world.Create("NameField", &canvas);
+        field.Add<UiRect>().Set({0.5f, 0.5f}, {0, -200}, {400, 80});
+        field.Add<Image>();
+        auto& input = field.Add<TextInput>();
+        input.characterLimit = 5;
+        Entity& holder = world.Create("Holder");
+        auto& counter = holder.Add<Counter>();
+        counter.label = &label;
+        b.AddListener([&counter] { counter.Raise(); });
+        Entity& bell = world.Create("Bell");
+        bell.SetPosition({4, -3, 0});
+        bell.Add<Bell>();
+        AddBellPicker(world);
+    });
+}
+
+HarnessOptions Options() {
+    HarnessOptions o;
+    o.setup = Setup;
+    return o;
+}
+
+int RunFixture(const std::string& script, std::string& report) { return RunScript(script, "test.script", Options(), report); }
+
+}  // namespace
+
+TEST(Script, EveryCommandOnAFixtureScene) {
+    std::string report;
+    int code = RunFixture(R"(# comments and blank lines are skipped
+
+scene Fixture
+frames 1
+expect text CountText "Count: 0"
+mark
+click PlusButton
+expect log "raised to 1"
+expect text CountText "Count: 1"
+expect pref Count 1
+expect pref Missing absent
+tap @Bell
+expect log "ding"
+pointer @Bell
+press
+release
+pointer 0 0
+drag @Bell @Bell 0.1
+expect count Bell 1
+expect active PlusButton true
+expect interactable PlusButton true
+type NameField "abcdefgh"
+expect text NameField "abcde"
+key T
+wait 0.5
+until-log "ding" 1
+expect log-contains "raised"
+expect no-log "never said"
+expect timescale 1
+set-pref Name string "a \"quoted\" name"
+expect pref Name "a \"quoted\" name"
+set-pref Volume float 0.25
+expect pref Volume 0.25
+delete-pref Volume
+expect pref Volume absent
+pause
+resume
+expect log "paused"
+expect log "resumed"
+quit
+expect log "quitting"
+launch
+scene Fixture
+frames 1
+expect pref Count 1
+dump prefs
+)",
+                   report);
+    EXPECT_EQ(code, 0) << report;
+    EXPECT_NE(report.find("Count = int 1"), std::string::npos) << report;
+}
+
+TEST(Script, FailuresNameTheLineAndWhatWasFound) {
+    struct Case {
+        const char* script;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"scene Fixture\nframes 1\nexpect text CountText \"Count: 9\"\n", 1,
+         "test.script:3: failed: text of CountText: expected \"Count: 9\", found \"Count: 0\""},
+        {"scene Fixture\nexpect pref Count 3\n", 1, "test.script:2: failed: pref Count is absent"},
+        {"scene Fixture\nclick Nothing\n", 1, "test.script:2: failed: no active object named 'Nothing'"},
+        {"scene Fixture\nuntil-log \"never\" 0.1\n", 1, "test.script:2: failed: no log line containing \"never\""},
+        {"scene Nowhere\n", 1, "test.script:1: failed:"},
+        {"scene Fixture\nexpect active Holder false\n", 1, "test.script:2: failed: Holder is active"},
+        {"frames 1\nfly away\n", 2, "test.script:2: script error: unknown command 'fly'"},
+        {"frames x\n", 2, "test.script:1: script error: frames must be a whole number, not 'x'"},
+        {"expect text A \"open\n", 2, "test.script:1: script error: a string is not closed"},
+        {"set-pref K bool 1\n", 2, "test.script:1: script error: set-pref takes int, float or string"},
+    };
+    for (const Case& c : cases) {
+        std::string report;
+        EXPECT_EQ(RunFixture(c.script, report), c.code) << c.script << report;
+        EXPECT_NE(report.find(c.message), std::string::npos) << "wanted: " << c.message << "\ngot: " << report;
+    }
+}
+
+TEST(Script, ScriptErrorsAreFoundBeforeAnythingRuns) {
+    std::string report;
+    EXPECT_EQ(RunFixture("scene Fixture\nclick PlusButton\nbogus\n", report), 2);
+    EXPECT_EQ(report.find("raised"), std::string::npos);
+}
+
+TEST(Harness, LaunchKeepsTheDataDirectoryAndQuitSaves) {
+    Harness h(Options());
+    h.LoadScene("Fixture");
+    h.Frames(1);
+    h.Click("PlusButton");
+    h.Preferences().SetString("Unsaved", "x");
+    h.Quit();  // quitting saves the store
+    h.Launch();
+    h.LoadScene("Fixture");
+    EXPECT_EQ(h.Preferences().GetInt("Count"), 1);
+    EXPECT_EQ(h.Preferences().GetString("Unsaved"), "x");
+    EXPECT_THROW(h.Text("Nothing"), HarnessFailure);
+}
