@@ -3,8 +3,14 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/audio.hpp"
+#include "engine/format.hpp"
 #include "engine/harness.hpp"
 #include "engine/input.hpp"
+#include "engine/locale.hpp"
+#include "engine/physics.hpp"
 #include "engine/ui.hpp"
 
 using namespace engine;
@@ -29,19 +35,26 @@ public:
     void OnQuit() override { Log::Info("quitting"); }
 };
 
+// Tapped through the physics picker; rings a clip and names itself in the current language.
 class Bell : public Component, public TapHandler {
 public:
-    void OnTap(const PointerEvent&) override { Log::Info("ding"); }
+    void OnTap(const PointerEvent&) override {
+        auto* source = Owner().Get<AudioSource>();
+        source->Play();
+        Log::Info("ding playing=" + ToText(source->IsPlaying()) + " " +
+                  World::Get().Use<Localization>().Get("Words", "Bell"));
+    }
 };
 
-// Makes the bell tappable without physics: the picker hits anything within half a unit.
-void AddBellPicker(World& w) {
-    w.Use<Input>().AddPicker(0, [&w](Vec2, Vec2 world) {
-        if (Entity* bell = w.FindByName("Bell"); bell && Distance(bell->Position().Xy(), world) < 0.5f)
-            return bell->Id();
-        return Handle{};
-    });
-}
+// A ball rolling into a trigger zone, to show contacts through a script.
+class Roller : public Component {
+public:
+    void OnFixedStep() override { Owner().SetPosition(Owner().Position() + Vec3{0.05f, 0, 0}); }
+};
+class Zone : public Component {
+public:
+    void OnTriggerEnter(Collider& other) override { Log::Info("entered by " + other.Owner().Name()); }
+};
 
 void Setup(World& w) {
     w.AddScene("Fixture", [](World& world) {
@@ -65,10 +78,24 @@ void Setup(World& w) {
         auto& counter = holder.Add<Counter>();
         counter.label = &label;
         b.AddListener([&counter] { counter.Raise(); });
+        auto& audio = world.Use<Audio>();
         Entity& bell = world.Create("Bell");
         bell.SetPosition({4, -3, 0});
+        bell.Add<CircleCollider>().isTrigger = true;
+        bell.Add<AudioSource>().clip = audio.AddClip("ding", 0.5f);
         bell.Add<Bell>();
-        AddBellPicker(world);
+        std::string error;
+        world.Use<Localization>().Load(nlohmann::json::parse(R"({"locales":[{"code":"en","name":"English"}],
+            "tables":{"Words":{"en":{"Bell":"bell"}}}})"), error);
+        Entity& ball = world.Create("Ball");
+        ball.SetPosition({-3, 3, 0});
+        ball.Add<Body>();
+        ball.Add<CircleCollider>().radius = 0.2f;
+        ball.Add<Roller>();
+        Entity& zone = world.Create("Zone");
+        zone.SetPosition({-1, 3, 0});
+        zone.Add<BoxCollider>().isTrigger = true;
+        zone.Add<Zone>();
     });
 }
 
@@ -96,7 +123,8 @@ expect text CountText "Count: 1"
 expect pref Count 1
 expect pref Missing absent
 tap @Bell
-expect log "ding"
+expect log "ding playing=True bell"
+until-log "entered by Ball" 2
 pointer @Bell
 press
 release
@@ -110,6 +138,7 @@ expect text NameField "abcde"
 key T
 wait 0.5
 until-log "ding" 1
+expect log-contains "entered by Ball"
 expect log-contains "raised"
 expect no-log "never said"
 expect timescale 1
