@@ -120,21 +120,26 @@ Vec2 Harness::WorldOf(std::string_view objectName) const {
     return e->Position().Xy();
 }
 
-void Harness::PointerTo(Vec2 world) { In().FeedPointerMove(ScreenOf(world)); }
-void Harness::PointerToScreen(Vec2 screen) { In().FeedPointerMove(screen); }
+void Harness::PointerTo(Vec2 world) { PointerToScreen(ScreenOf(world)); }
+void Harness::PointerToScreen(Vec2 screen) {
+    pointer_ = screen;
+    In().FeedPointerMove(screen);
+}
 
+// Press and release where the pointer was last moved, even before a frame has latched the move.
 void Harness::Press() {
-    In().FeedPointerDown(In().PointerScreen());
+    In().FeedPointerDown(pointer_);
     Frames(1);
 }
 
 void Harness::Release() {
-    In().FeedPointerUp(In().PointerScreen());
+    In().FeedPointerUp(pointer_);
     Frames(1);
 }
 
 void Harness::Drag(Vec2 fromWorld, Vec2 toWorld, double seconds) {
     Vec2 a = ScreenOf(fromWorld), b = ScreenOf(toWorld);
+    pointer_ = b;
     In().FeedPointerMove(a);
     In().FeedPointerDown(a);
     Frames(1);
@@ -149,6 +154,7 @@ void Harness::Drag(Vec2 fromWorld, Vec2 toWorld, double seconds) {
 
 void Harness::Tap(std::string_view objectName) {
     Vec2 p = ScreenOf(WorldOf(objectName));
+    pointer_ = p;
     In().FeedPointerMove(p);
     In().FeedPointerDown(p);
     Frames(1);
@@ -163,6 +169,7 @@ void Harness::Click(std::string_view buttonName) {
     if (!rect) throw HarnessFailure("'" + std::string(buttonName) + "' is not a UI element");
     auto r = rect->ScreenRect();
     Vec2 centre{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    pointer_ = centre;
     In().FeedPointerMove(centre);
     In().FeedPointerDown(centre);
     Frames(1);

@@ -125,9 +125,13 @@ expect pref Missing absent
 tap @Bell
 expect log "ding playing=True bell"
 until-log "entered by Ball" 2
+pointer 0 0
+frames 1
+mark
 pointer @Bell
 press
 release
+expect log-contains "ding"
 pointer 0 0
 drag @Bell @Bell 0.1
 expect count Bell 1
@@ -138,7 +142,6 @@ expect text NameField "abcde"
 key T
 wait 0.5
 until-log "ding" 1
-expect log-contains "entered by Ball"
 expect log-contains "raised"
 expect no-log "never said"
 expect timescale 1

@@ -96,6 +96,7 @@ private:
     size_t mark_ = 0;
     bool quitted_ = false;
     bool ownsDir_ = false;
+    Vec2 pointer_;  // the screen point last moved to
 };
 
 // Runs a script of harness commands (see docs/scripts.md). Returns 0 when every expectation held,
