@@ -142,6 +142,7 @@ expect text NameField "abcde"
 key T
 wait 0.5
 until-log "ding" 1
+expect log-contains "ding playing"
 expect no-log "never said"
 expect timescale 1
 set-pref Name string "a \"quoted\" name"
