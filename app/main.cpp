@@ -1,4 +1,5 @@
 // Checkout Shift: the windowed game and the headless runner.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "engine/world.hpp"
+#include "frontend/window.hpp"
 
 namespace {
 
@@ -38,6 +40,21 @@ int RunScriptFile(const app::Options& options) {
     return code;
 }
 
+// Loads the first scene; false (with the reason on stderr) when it cannot run.
+bool StartScene(engine::World& world, const app::Options& options) {
+    try {
+        world.LoadSceneNow(options.scene);
+    } catch (const std::exception& error) {
+        engine::Log::Error(error.what());
+        return false;
+    }
+    if (!world.SceneErrors().empty()) {
+        std::fprintf(stderr, "checkout-shift: the scene '%s' is incomplete (see the log)\n", options.scene.c_str());
+        return false;
+    }
+    return true;
+}
+
 int RunHeadless(const app::Options& options) {
     engine::WorldConfig config;
     config.dataDir = options.dataDir;
@@ -45,20 +62,52 @@ int RunHeadless(const app::Options& options) {
     config.headless = true;
     engine::World world(config);
     content::RegisterScenes(world);
-    try {
-        world.LoadSceneNow(options.scene);
-    } catch (const std::exception& error) {
-        engine::Log::Error(error.what());
-        return 1;
-    }
-    if (!world.SceneErrors().empty()) {
-        std::fprintf(stderr, "checkout-shift: the scene '%s' is incomplete (see the log)\n", options.scene.c_str());
-        return 1;
-    }
+    if (!StartScene(world, options)) return 1;
     long frames = options.frames.value_or(600);
     for (long i = 0; i < frames && !world.QuitRequested(); ++i) world.RunFrame(options.frameTime);
     world.Quit();
     return 0;
+}
+
+int RunWindow(const app::Options& options) {
+    engine::WorldConfig config;
+    config.dataDir = options.dataDir;
+    config.seed = options.seed;
+    config.headless = false;
+    engine::World world(config);  // declared first: the window must go before the world
+    content::RegisterScenes(world);
+    frontend::WindowOptions w;
+    w.spriteDir = content::DataDir() + "/sprites";
+    w.width = options.windowWidth;
+    w.height = options.windowHeight;
+    // A screenshot shows the same moment on every machine: fixed frame time, no waiting.
+    if (!options.screenshot.empty()) w.fixedFrameTime = options.frameTime;
+    std::string error;
+    std::unique_ptr<frontend::Window> window = frontend::Window::Open(world, w, error);
+    if (!window) {
+        std::fprintf(stderr, "checkout-shift: %s; run with --headless to play without a window\n", error.c_str());
+        return 1;
+    }
+    if (!StartScene(world, options)) return 1;
+    int code = 0;
+    if (options.screenshot.empty()) {
+        window->Run(options.frames);
+    } else {
+        long frames = std::max(1L, options.frames.value_or(60));
+        window->Run(frames - 1);
+        window->CaptureNextFrame();
+        window->Step();
+        if (!frontend::Window::SavePng(window->LastCapture(), options.screenshot, error)) {
+            std::fprintf(stderr, "checkout-shift: no screenshot: %s\n", error.c_str());
+            code = 1;
+        }
+    }
+    if (!window->Ended()) world.Quit();
+    const frontend::FrameStats& stats = window->Stats();
+    engine::Log::Info("frontend: " + std::to_string(stats.frames) + " frames, work " +
+                      std::to_string(stats.meanWorkMs) + " ms a frame (at most " + std::to_string(stats.maxWorkMs) +
+                      " ms), " + std::to_string(stats.meanFrameMs) + " ms between frames");
+    return code;
 }
 
 }  // namespace
@@ -97,7 +146,13 @@ int main(int argc, char** argv) {
     else
         std::fprintf(stderr, "checkout-shift: cannot write the log file %s\n", logPath.c_str());
 
-    int code = options.script.empty() ? RunHeadless(options) : RunScriptFile(options);
+    int code = 0;
+    if (!options.script.empty())
+        code = RunScriptFile(options);
+    else if (options.headless)
+        code = RunHeadless(options);
+    else
+        code = RunWindow(options);
     engine::Log::ClearSinks();
     return code;
 }

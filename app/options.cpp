@@ -24,6 +24,18 @@ bool ParseNumber(const std::string& text, T& out) {
     return ec == std::errc() && ptr == end;
 }
 
+// "1280x720": both sides within what a window can sensibly be.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    int w = 0, h = 0;
+    if (!ParseNumber(text.substr(0, x), w) || !ParseNumber(text.substr(x + 1), h)) return false;
+    if (w < 160 || h < 160 || w > 8192 || h > 8192) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
@@ -79,10 +91,20 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
                 return false;
             }
             out.frameTime = t;
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            if (!ParseSize(v, out.windowWidth, out.windowHeight)) {
+                error = "--size takes the window size as WIDTHxHEIGHT (each 160 to 8192), not '" + v + "'";
+                return false;
+            }
         } else {
             error = "unknown option '" + a + "'";
             return false;
         }
+    }
+    if (out.headless && !out.screenshot.empty()) {
+        error = "--screenshot draws into the window; leave out --headless";
+        return false;
     }
     if (out.dataDir.empty()) out.dataDir = DefaultDataDir();
     return true;
@@ -90,16 +112,18 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
 
 std::string Usage() {
     return "usage: checkout-shift [options]\n"
+           "  (no options)        play in a window with the mouse or a touch screen\n"
            "  --headless          run without a window (scripted or for a number of frames)\n"
            "  --script FILE       headless: run a script of input and checks (see docs/scripts.md)\n"
            "  --scene NAME        the scene to start on (default MainMenuScene)\n"
-           "  --frames N          stop after N frames (headless default 600)\n"
-           "  --frame-time S      headless frame time in seconds (default 1/60)\n"
+           "  --frames N          stop after N frames (headless default 600, screenshot 60)\n"
+           "  --frame-time S      headless and screenshot frame time in seconds (default 1/60)\n"
+           "  --size WxH          the window's size (default 1280x720)\n"
            "  --seed N            seed of the random numbers\n"
            "  --data-dir DIR      where the preferences and the log live\n"
            "                      (default $XDG_DATA_HOME/checkout-shift or ~/.local/share/checkout-shift)\n"
            "  --log FILE          write the log to FILE instead of DIR/game.log\n"
-           "  --screenshot FILE   render the frames, write a PNG and exit\n"
+           "  --screenshot FILE   draw the frames in the window, write the last as a PNG and exit\n"
            "  --verbose           print information entries of the log too\n"
            "  --version           print the version\n"
            "  --help              this text\n";

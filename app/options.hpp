@@ -21,6 +21,8 @@ struct Options {
     uint64_t seed = 0x5eed;
     std::optional<long> frames;
     float frameTime = 1.0f / 60.0f;
+    int windowWidth = 1280;  // points
+    int windowHeight = 720;
 };
 
 // The user's data directory: $XDG_DATA_HOME/checkout-shift, else ~/.local/share/checkout-shift.

@@ -1,12 +1,15 @@
 #pragma once
 // The game scene is built in parts, one per subsystem; each part may read what earlier parts
 // built, and every part wires itself to the others once all are built.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/math.hpp"
 #include "engine/world.hpp"
 
 namespace game {
+struct ItemData;
 class DaySystem;
 class SaveManager;
 class TotalMoneyDisplay;
@@ -55,6 +58,10 @@ struct GameSceneParts {
     engine::Entity* moneyContainer = nullptr;  // "MoneyContainer": cash piles
 };
 
+// The product catalogue from data/products.json, in file order (built by the floor part's loader;
+// a broken file is a scene error naming the file, entry and field).
+const std::vector<std::shared_ptr<const game::ItemData>>& Catalogue();
+
 // Shift cycle, money, penalty bar, saving, HUD and panels. Creates DaySystem first of all.
 void BuildShiftPart(GameSceneParts& parts);
 void WireShiftPart(GameSceneParts& parts);
@@ -64,5 +71,8 @@ void WireFloorPart(GameSceneParts& parts);
 // Customers, spawner, scanner, cash piles, thieves, spray.
 void BuildCounterPart(GameSceneParts& parts);
 void WireCounterPart(GameSceneParts& parts);
+
+// The main menu scene (build index 0).
+void BuildMainMenuScene(engine::World& world);
 
 }  // namespace content

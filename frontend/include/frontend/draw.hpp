@@ -1,0 +1,65 @@
+#pragma once
+// Draws a world from the engine's model: the world's sprites and lines through the main camera, then
+// the world-space UI, then the screen UI, in the engine's draw-list order. Everything is in drawable
+// pixels, the same pixels the world's screen size is given in.
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/sprite.hpp"
+#include "engine/ui.hpp"
+#include "engine/world.hpp"
+#include "frontend/fonts.hpp"
+#include "frontend/sprites.hpp"
+#include "frontend/window.hpp"
+
+namespace frontend {
+
+// A sprite or a line of the world, in drawing order.
+struct WorldDrawable {
+    const engine::SpriteRenderer* sprite = nullptr;
+    const engine::LineRenderer* line = nullptr;
+};
+
+// Live, visible sprites and live lines of active objects, by sorting order, then by the creation order
+// of their objects (then of the components).
+std::vector<WorldDrawable> WorldDrawOrder(const engine::World& world);
+
+// The draw list with the world-space elements first, each part in the engine's order.
+std::vector<engine::DrawItem> UiDrawOrder(std::vector<engine::DrawItem> items);
+
+class SceneDrawer {
+public:
+    SceneDrawer(SDL_Renderer* renderer, SpriteCache& sprites, TextCache& texts, FontSet& fonts)
+        : renderer_(renderer), sprites_(sprites), texts_(texts), fonts_(fonts) {}
+
+    // Clears to the main camera's background and draws everything.
+    void Draw(engine::World& world);
+
+    // Text being composed by an input method, shown in the focused field.
+    void SetComposition(std::string text) { composition_ = std::move(text); }
+
+    const DrawCounts& LastCounts() const { return counts_; }
+
+private:
+    void DrawSprite(const engine::SpriteRenderer& sprite, const engine::Camera& camera);
+    void DrawLine(const engine::LineRenderer& line, const engine::Camera& camera);
+    void DrawImage(const engine::Image& image, const engine::DrawItem& item);
+    void DrawLabel(const engine::Label& label, const engine::DrawItem& item);
+    void DrawTextInput(const engine::TextInput& input, const engine::DrawItem& item);
+    // The sprite stretched over the rectangle (nine-sliced when the art says so); `fill` keeps the left part.
+    void DrawSpriteRect(const std::string& name, SDL_FRect rect, SDL_Color tint, float sliceScale,
+                        float fill = 1);
+    void DrawPlaceholder(const std::string& name, SDL_FRect rect, float alpha);
+    void DrawText(const std::string& utf8, float size, bool bold, float x, float y, SDL_Color color);
+
+    SDL_Renderer* renderer_;
+    SpriteCache& sprites_;
+    TextCache& texts_;
+    FontSet& fonts_;
+    std::string composition_;
+    DrawCounts counts_;
+};
+
+}  // namespace frontend

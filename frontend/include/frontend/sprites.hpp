@@ -1,0 +1,78 @@
+#pragma once
+// SVG sprites rasterised at the size they are drawn. Each sprite's text is read once; rasters are made
+// per size bucket, so a sprite drawn at 97 and at 101 pixels shares one texture while a sprite drawn at
+// 40 and at 400 pixels gets two sharp ones.
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+namespace frontend {
+
+// What the loader reads from the root element.
+struct SvgInfo {
+    float width = 0, height = 0;  // the viewBox size (100 per world unit)
+    // The border in viewBox units that keeps its size when the image is stretched (nine-slice), from the
+    // root's `data-slice` attribute; 0 for a sprite that simply stretches.
+    float slice = 0;
+};
+
+// False when the text has no <svg> root with a positive viewBox size.
+bool ReadSvgInfo(std::string_view svg, SvgInfo& out);
+// The same document with its root sized to w x h pixels and stretched to fill them.
+std::string SizedSvg(std::string_view svg, int w, int h);
+// The raster size used for drawing at `pixels`: rounded up to a step of 2^(1/4), within [8, 2048].
+int SizeBucket(float pixels);
+// Sprite names are file names without a folder: letters, digits, '_', '-' and '.', not starting with '.'.
+bool IsSpriteName(std::string_view name);
+
+class SpriteCache {
+public:
+    // `dir` holds NAME.svg files. The renderer must outlive the cache.
+    SpriteCache(SDL_Renderer* renderer, std::string dir);
+    ~SpriteCache();
+    SpriteCache(const SpriteCache&) = delete;
+    SpriteCache& operator=(const SpriteCache&) = delete;
+
+    // Null for a sprite that is missing or cannot be read; logged once per name.
+    const SvgInfo* Info(const std::string& name);
+
+    struct Raster {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+    };
+    // The sprite rasterised for drawing at w x h pixels; no texture when it is missing or broken.
+    Raster Get(const std::string& name, float w, float h);
+
+    // Drops rasters not used for a while (call once a frame).
+    void EndFrame();
+    size_t RasterCount() const { return rasters_.size(); }
+    // Names that were asked for and are missing, for tests and the log.
+    const std::set<std::string>& Missing() const { return missing_; }
+
+private:
+    struct Source {
+        bool ok = false;
+        std::string text;
+        SvgInfo info;
+    };
+    struct Entry {
+        Raster raster;
+        uint64_t lastUsed = 0;
+    };
+    const Source& Load(const std::string& name);
+
+    SDL_Renderer* renderer_;
+    std::string dir_;
+    std::map<std::string, Source, std::less<>> sources_;
+    std::map<std::tuple<std::string, int, int>, Entry> rasters_;
+    std::set<std::string> missing_;
+    uint64_t frame_ = 0;
+};
+
+}  // namespace frontend

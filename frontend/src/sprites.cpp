@@ -1,0 +1,243 @@
+#include "frontend/sprites.hpp"
+
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/log.hpp"
+
+namespace frontend {
+
+namespace {
+
+constexpr uint64_t kKeepFrames = 300;  // a raster unused this long is dropped
+
+struct Attribute {
+    std::string name, value;
+};
+
+// The root element's attributes and where the opening tag's attribute list sits in the text.
+struct RootTag {
+    size_t begin = 0;  // just after "<svg"
+    size_t end = 0;    // at the closing '>' (or "/>")
+    std::vector<Attribute> attributes;
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::optional<RootTag> FindRoot(std::string_view svg) {
+    size_t at = 0;
+    while ((at = svg.find("<svg", at)) != std::string_view::npos) {
+        size_t after = at + 4;
+        if (after < svg.size() && (IsSpace(svg[after]) || svg[after] == '>' || svg[after] == '/')) break;
+        at = after;
+    }
+    if (at == std::string_view::npos) return std::nullopt;
+    RootTag tag;
+    tag.begin = at + 4;
+    size_t i = tag.begin;
+    while (i < svg.size()) {
+        while (i < svg.size() && IsSpace(svg[i])) ++i;
+        if (i >= svg.size()) return std::nullopt;
+        if (svg[i] == '>' || svg[i] == '/') {
+            size_t close = svg.find('>', i);
+            if (close == std::string_view::npos) return std::nullopt;
+            tag.end = svg[i] == '/' ? i : close;
+            return tag;
+        }
+        size_t nameStart = i;
+        while (i < svg.size() && !IsSpace(svg[i]) && svg[i] != '=' && svg[i] != '>') ++i;
+        Attribute a{std::string(svg.substr(nameStart, i - nameStart)), {}};
+        while (i < svg.size() && IsSpace(svg[i])) ++i;
+        if (i < svg.size() && svg[i] == '=') {
+            ++i;
+            while (i < svg.size() && IsSpace(svg[i])) ++i;
+            if (i >= svg.size() || (svg[i] != '"' && svg[i] != '\'')) return std::nullopt;
+            char quote = svg[i++];
+            size_t close = svg.find(quote, i);
+            if (close == std::string_view::npos) return std::nullopt;
+            a.value = std::string(svg.substr(i, close - i));
+            i = close + 1;
+        }
+        tag.attributes.push_back(std::move(a));
+    }
+    return std::nullopt;
+}
+
+std::vector<float> Numbers(std::string_view text) {
+    std::vector<float> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (IsSpace(text[i]) || text[i] == ',')) ++i;
+        if (i >= text.size()) break;
+        float v = 0;
+        auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), v);
+        if (ec != std::errc()) break;
+        out.push_back(v);
+        i = size_t(ptr - text.data());
+        while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;  // "px"
+    }
+    return out;
+}
+
+const Attribute* Find(const RootTag& tag, std::string_view name) {
+    for (const Attribute& a : tag.attributes)
+        if (a.name == name) return &a;
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReadSvgInfo(std::string_view svg, SvgInfo& out) {
+    auto tag = FindRoot(svg);
+    if (!tag) return false;
+    SvgInfo info;
+    if (const Attribute* box = Find(*tag, "viewBox")) {
+        std::vector<float> v = Numbers(box->value);
+        if (v.size() != 4) return false;
+        info.width = v[2];
+        info.height = v[3];
+    } else {
+        const Attribute* w = Find(*tag, "width");
+        const Attribute* h = Find(*tag, "height");
+        if (!w || !h) return false;
+        std::vector<float> wv = Numbers(w->value), hv = Numbers(h->value);
+        if (wv.size() != 1 || hv.size() != 1) return false;
+        info.width = wv[0];
+        info.height = hv[0];
+    }
+    if (!(info.width > 0 && info.height > 0 && std::isfinite(info.width) && std::isfinite(info.height)))
+        return false;
+    if (const Attribute* slice = Find(*tag, "data-slice")) {
+        std::vector<float> v = Numbers(slice->value);
+        if (v.size() == 1 && v[0] > 0 && v[0] * 2 < std::min(info.width, info.height)) info.slice = v[0];
+    }
+    out = info;
+    return true;
+}
+
+std::string SizedSvg(std::string_view svg, int w, int h) {
+    auto tag = FindRoot(svg);
+    if (!tag) return std::string(svg);
+    std::string root;
+    bool hasViewBox = false;
+    for (const Attribute& a : tag->attributes) {
+        if (a.name == "width" || a.name == "height" || a.name == "preserveAspectRatio") continue;
+        hasViewBox |= a.name == "viewBox";
+        root += " " + a.name + "=\"" + a.value + "\"";
+    }
+    if (!hasViewBox) {
+        // Without a viewBox the old size becomes one, so the drawing still fills the new size.
+        SvgInfo info;
+        if (ReadSvgInfo(svg, info))
+            root += " viewBox=\"0 0 " + std::to_string(info.width) + " " + std::to_string(info.height) + "\"";
+    }
+    root += " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
+    root += " preserveAspectRatio=\"none\"";
+    std::string out(svg.substr(0, tag->begin));
+    out += root;
+    out += svg.substr(tag->end);
+    return out;
+}
+
+int SizeBucket(float pixels) {
+    if (!(pixels > 8)) return 8;
+    if (pixels >= 2048) return 2048;
+    // The smallest 8 * 2^(k/4) that holds the size, rounded to whole pixels.
+    double steps = std::ceil(std::log2(double(pixels) / 8.0) * 4.0 - 1e-9);
+    int size = int(std::lround(8.0 * std::exp2(steps / 4.0)));
+    return std::clamp(size, 8, 2048);
+}
+
+bool IsSpriteName(std::string_view name) {
+    if (name.empty() || name.size() > 100 || name.front() == '.') return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+    });
+}
+
+// ---------------------------------------------------------------- cache
+
+SpriteCache::SpriteCache(SDL_Renderer* renderer, std::string dir) : renderer_(renderer), dir_(std::move(dir)) {}
+
+SpriteCache::~SpriteCache() {
+    for (auto& [key, entry] : rasters_)
+        if (entry.raster.texture) SDL_DestroyTexture(entry.raster.texture);
+}
+
+const SpriteCache::Source& SpriteCache::Load(const std::string& name) {
+    if (auto it = sources_.find(name); it != sources_.end()) return it->second;
+    Source source;
+    std::string why;
+    if (!IsSpriteName(name)) {
+        why = "is not a sprite name";
+    } else {
+        std::ifstream in(dir_ + "/" + name + ".svg", std::ios::binary);
+        if (!in) {
+            why = "has no file " + name + ".svg";
+        } else {
+            source.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            source.ok = ReadSvgInfo(source.text, source.info);
+            if (!source.ok) why = "is not an SVG with a size (" + name + ".svg)";
+        }
+    }
+    if (!source.ok) {
+        missing_.insert(name);
+        engine::Log::Warning("frontend: sprite '" + name + "' " + why + "; drawn as a placeholder");
+    }
+    return sources_.emplace(name, std::move(source)).first->second;
+}
+
+const SvgInfo* SpriteCache::Info(const std::string& name) {
+    const Source& s = Load(name);
+    return s.ok ? &s.info : nullptr;
+}
+
+SpriteCache::Raster SpriteCache::Get(const std::string& name, float w, float h) {
+    const Source& source = Load(name);
+    if (!source.ok) return {};
+    const int bw = SizeBucket(w), bh = SizeBucket(h);
+    auto key = std::make_tuple(name, bw, bh);
+    if (auto it = rasters_.find(key); it != rasters_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.raster;
+    }
+    Entry entry;
+    entry.lastUsed = frame_;
+    std::string sized = SizedSvg(source.text, bw, bh);
+    SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), int(sized.size()));
+    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, bw, bh) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (surface) {
+        entry.raster.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        entry.raster.w = surface->w;
+        entry.raster.h = surface->h;
+        SDL_FreeSurface(surface);
+        if (entry.raster.texture) SDL_SetTextureBlendMode(entry.raster.texture, SDL_BLENDMODE_BLEND);
+    }
+    if (!entry.raster.texture && missing_.insert(name).second)
+        engine::Log::Warning("frontend: sprite '" + name + "' could not be rasterised (" + SDL_GetError() +
+                             "); drawn as a placeholder");
+    rasters_.emplace(std::move(key), entry);
+    return entry.raster;
+}
+
+void SpriteCache::EndFrame() {
+    ++frame_;
+    for (auto it = rasters_.begin(); it != rasters_.end();) {
+        if (it->second.lastUsed + kKeepFrames < frame_) {
+            if (it->second.raster.texture) SDL_DestroyTexture(it->second.raster.texture);
+            it = rasters_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace frontend

@@ -1,0 +1,114 @@
+#pragma once
+// One customer at the counter: its order, its patience and what it does with the products handed
+// over on a pointer release.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/physics.hpp"
+#include "engine/routine.hpp"
+#include "engine/ui.hpp"
+#include "engine/world.hpp"
+
+namespace game {
+
+struct ItemData;
+class ConveyorBelt;
+class BarcodeScanner;
+class TutorialManager;  // the guided tutorial; not in the game yet
+
+// Handlers without arguments that several listeners can share.
+class CallbackList {
+public:
+    using Id = uint64_t;
+    Id Add(std::function<void()> handler) {
+        handlers_.emplace_back(next_, std::move(handler));
+        return next_++;
+    }
+    void Remove(Id id) {
+        std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
+    }
+    bool Empty() const { return handlers_.empty(); }
+    size_t Count() const { return handlers_.size(); }
+    // A handler may add or remove handlers; the change counts from the next call.
+    void Invoke() const {
+        auto copy = handlers_;
+        for (auto& [id, handler] : copy)
+            if (handler) handler();
+    }
+
+private:
+    std::vector<std::pair<Id, std::function<void()>>> handlers_;
+    Id next_ = 1;
+};
+
+class Customer : public engine::Component {
+public:
+    struct OrderEntry {
+        std::shared_ptr<const ItemData> item;
+        int32_t quantity = 1;
+    };
+
+    // Found when the customer starts. The tutorial manager stays empty until the tutorial exists.
+    engine::Ref<TutorialManager> tutorialManager;
+    engine::Ref<ConveyorBelt> conveyorBelt;
+    engine::Ref<BarcodeScanner> barcodeScanner;
+
+    CallbackList OnCustomerLeft;
+    std::vector<OrderEntry> requestedOrders;
+
+    // Customer Patience (set on the template)
+    engine::Ref<engine::Image> patienceBar;
+    float totalPatienceTime = 12;
+    engine::Ref<engine::Label> requestedItemText;
+    std::string happyFacePrefab;
+    std::string angryFacePrefab;
+
+    // Reward Settings (overwritten by the spawner before the first frame)
+    std::string moneyPrefab;
+    engine::Ref<engine::Entity> moneySpawnPoint;
+    engine::Ref<engine::Entity> moneySpawnParent;
+
+    float deliveryStartTime = 0;
+    int32_t rewardAmount = 0;
+
+    void SetOrders(std::vector<OrderEntry> orders);
+    void SetMoneyReward(std::string prefab, engine::Ref<engine::Entity> spawnPoint,
+                        engine::Ref<engine::Entity> spawnParent);
+    engine::Routine PatienceRoutine();
+
+    // The bar's colour for a fill: green at full over orange at half to red at empty.
+    static engine::Color PatienceColor(float fill);
+    // One line of the order label: sprite and style S, localised name N, quantity Q.
+    static std::string OrderLine(const std::string& spriteName, const std::string& name, int32_t quantity);
+
+    // The objects whose colliders touch the customer's trigger now, in the order they arrived.
+    const std::vector<engine::Handle>& ObjectsOverCustomer() const { return objectsOverCustomer; }
+    // True once the customer has taken one of its ways out.
+    bool HasLeft() const { return hasLeft; }
+
+    void OnStart() override;
+    void OnFrame() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+    void OnTriggerExit(engine::Collider& other) override;
+    void CheckWiring(engine::WiringCheck& check) const override;
+
+private:
+    void LeaveCustomer();
+    void UpdateOrderText();
+    void UpdateBarcodeScannerUI();
+    // Raises OnCustomerLeft and destroys the object, once.
+    void Depart();
+    void HandleRelease();
+    void PayReward();
+    void ShowFace(const std::string& prefab);
+
+    const std::string targetTag = "Item";
+    std::vector<engine::Handle> objectsOverCustomer;  // a set kept in arrival order
+    bool hasLeft = false;
+};
+
+}  // namespace game

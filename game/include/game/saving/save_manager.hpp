@@ -1,0 +1,122 @@
+#pragma once
+// The saved game: one record under "SaveData", with the products on the table, the uncollected cash
+// piles and the poses of helper objects, plus market purchases, clearing and the hard resets.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/json.hpp"
+#include "engine/world.hpp"
+#include "game/saving/saved_pose.hpp"
+
+namespace game {
+
+struct SavedProductData {
+    std::string productId;
+    SavedVector3 position;
+    SavedVector3 scale;
+};
+CS_RECORD(SavedProductData, productId, position, scale)
+
+struct SavedMoneyData {
+    int32_t amount = 0;
+    SavedVector3 position;
+};
+CS_RECORD(SavedMoneyData, amount, position)
+
+struct HelperObjectTransform {
+    std::string objectName;
+    SavedVector3 position;
+    SavedQuaternion rotation;
+};
+CS_RECORD(HelperObjectTransform, objectName, position, rotation)
+
+struct SaveData {
+    int32_t day = 0;
+    int32_t totalMoney = 0;
+    float remainingTime = 0;
+    bool dayEnded = false;
+    int32_t wrongProductCount = 0;
+    std::vector<SavedProductData> products;
+    std::vector<SavedMoneyData> pendingMoney;
+    std::vector<HelperObjectTransform> helperObjects;
+    std::vector<int32_t> dailyEarnings;
+    std::vector<int32_t> taxAmounts;
+    std::vector<std::string> purchasedMarketItems;
+    float remainingConveyorCooldown = 0;
+    float remainingCustomerSpawnTimer = 0;
+    float remainingThiefSpawnTimer = 0;
+    int32_t dayStartMoney = 0;
+    bool gameLost = false;
+    int32_t finalScore = 0;
+    int32_t customersArrivedToday = 0;
+    int32_t correctDeliveriesToday = 0;
+    int32_t wrongDeliveriesToday = 0;
+    int32_t stolenMoneyToday = 0;
+    int32_t trashedItemsToday = 0;
+    int32_t totalCustomers = 0;
+    int32_t totalCorrectDeliveries = 0;
+    int32_t totalWrongDeliveries = 0;
+    int32_t totalTrashedItems = 0;
+    int32_t totalStolenMoney = 0;
+    int32_t totalEarnings = 0;
+};
+CS_RECORD(SaveData, day, totalMoney, remainingTime, dayEnded, wrongProductCount, products, pendingMoney,
+          helperObjects, dailyEarnings, taxAmounts, purchasedMarketItems, remainingConveyorCooldown,
+          remainingCustomerSpawnTimer, remainingThiefSpawnTimer, dayStartMoney, gameLost, finalScore,
+          customersArrivedToday, correctDeliveriesToday, wrongDeliveriesToday, stolenMoneyToday,
+          trashedItemsToday, totalCustomers, totalCorrectDeliveries, totalWrongDeliveries, totalTrashedItems,
+          totalStolenMoney, totalEarnings)
+
+class SaveManager : public engine::Component {
+public:
+    static engine::Ref<SaveManager> Instance;
+
+    // Preference keys.
+    static constexpr const char* kSaveKey = "SaveData";
+    static constexpr const char* kDamagedKey = "SaveData.damaged";
+    // A stored day above this is not a game this program wrote.
+    static constexpr int32_t kMaxStoredDay = 100000;
+
+    engine::Ref<engine::Entity> tableContainer;
+    engine::Ref<engine::Entity> moneyContainer;
+    std::string moneyPrefab;  // the cash-pile template
+
+    void SaveGameData(int currentDay, int totalMoney, bool dayEnded, float remainingTime, int todayEarning,
+                      int taxAmt, int dayStartMoney, bool gameLostFlag);
+    void SaveHelperObjectStates();
+    // Brings only what lies in the scene up to date in the stored record: the table products, the cash
+    // piles, the wrong count and the belt time. False when no record is stored; nothing in the tutorial.
+    bool SavePhysicalState();
+    // The stored record, parsed anew; none when absent or unreadable (an unreadable one is kept aside).
+    std::optional<SaveData> LoadGameData();
+    // Rebuilds the table products (by template name) and the cash piles of the stored record.
+    void RestoreGameData(const std::map<std::string, std::string>& prefabs);
+    void RestoreHelperObjectStates();
+    void ClearSave();
+    bool HasPurchasedItem(const std::string& itemID);
+    void MarkItemAsPurchased(const std::string& itemID);
+    void HardResetAndBootAsFresh();
+    void HardResetAndBootToMainMenu();
+    engine::Entity* GetTableContainer() const { return tableContainer.Get(); }
+    void ClearTableContainer();
+
+    bool IsTutorialMode() const { return isTutorialMode; }
+
+    // Pads `list` with zeros to `day` entries and sets entry day - 1; nothing for a day below 1.
+    static void SetDayEntry(std::vector<int32_t>& list, int day, int value);
+
+    void OnCreate() override;
+    void OnStart() override;
+    void CheckWiring(engine::WiringCheck& check) const override;
+
+private:
+    void CapturePhysicalState(SaveData& data) const;
+    void WriteRecord(const SaveData& data, bool logSaved);
+
+    bool isTutorialMode = false;
+};
+
+}  // namespace game

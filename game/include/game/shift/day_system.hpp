@@ -1,0 +1,171 @@
+#pragma once
+// The working day: the clock, the end of the day with its tax, save and report, the next day with its
+// difficulty entry, the statistics and the final score, and the scene's start-up roads.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/audio.hpp"
+#include "engine/math.hpp"
+#include "engine/result.hpp"
+#include "engine/routine.hpp"
+#include "engine/ui.hpp"
+#include "engine/world.hpp"
+
+namespace game {
+
+struct ItemData;
+struct SaveData;
+class ConveyorBelt;
+class CustomerSpawner;
+class TotalMoneyDisplay;
+
+// One day's tuning; day d uses entry min(d, count) - 1 of the table (`dayNumber` is not consulted).
+struct DifficultySettings {
+    int32_t dayNumber = 0;
+    float conveyorSpeed = 0;
+    int32_t conveyorBatchSize = 0;
+    float conveyorSpawnCooldown = 0;
+    int32_t maxCustomerOrders = 0;
+    int32_t maxConcurrentCustomers = 0;
+    float customerSpawnTime = 0;
+    float thiefSpawnTime = 0;
+    int32_t thiefMinStealAmount = 0;
+    int32_t thiefMaxStealAmount = 0;
+    int32_t thiefMaxTotalSteal = 0;
+};
+
+using DifficultyTable = std::vector<std::shared_ptr<const DifficultySettings>>;
+
+// Reads a difficulty table (a JSON list of day entries with all eleven fields). Fails with every problem
+// of the file, one a line; an empty list is an error.
+engine::Result<DifficultyTable> ReadDifficultyTable(const std::filesystem::path& file);
+
+class DaySystem : public engine::Component {
+public:
+    static engine::Ref<DaySystem> Instance;
+
+    // --- scene settings
+    engine::Ref<CustomerSpawner> customerSpawner;
+    engine::Ref<ConveyorBelt> conveyorBelt;
+    DifficultyTable difficultySettings;
+    float dayDuration = 180;
+    engine::Ref<engine::Label> dayTimerText;
+    engine::Ref<engine::Label> dayCounterText;
+    engine::Ref<engine::Entity> toDoListFilled;
+    engine::Ref<engine::Entity> toDoListEmpty;
+    engine::Ref<engine::Button> nextDayButton;
+    float dailyTaxRate = 0.1f;
+    engine::Ref<TotalMoneyDisplay> totalMoneyDisplay;
+    std::vector<std::shared_ptr<const ItemData>> productPrefabs;
+    engine::Ref<engine::Entity> fortuneWheelPanel;
+    engine::Ref<engine::Button> openWheelButton;
+    engine::Color originalButtonColor = engine::Color::White();
+    engine::Ref<engine::Entity> endOfDayPanel;  // optional
+    engine::Ref<engine::Entity> gameOverPanel;
+    engine::Ref<engine::Label> gameOverText;        // optional
+    engine::Ref<engine::Label> dayText;             // optional
+    engine::Ref<engine::Label> daySummaryText;      // optional
+    engine::Ref<engine::AudioSource> audioSource;   // optional
+    engine::ClipRef endDayClip;                     // optional
+    engine::ClipRef countdownClip;                  // optional
+    engine::Ref<engine::Label> remainingLivesText;  // optional
+
+    // --- runtime state read by other components
+    bool dayEnded = false;
+    int32_t netDailyEarning = 0;
+
+    // --- statistics: five day counters with a game total each, and the banked earnings
+    int32_t customersArrivedToday = 0;
+    int32_t correctDeliveriesToday = 0;
+    int32_t wrongDeliveriesToday = 0;
+    int32_t stolenMoneyToday = 0;
+    int32_t trashedItemsToday = 0;
+    int32_t totalCustomers = 0;
+    int32_t totalCorrectDeliveries = 0;
+    int32_t totalWrongDeliveries = 0;
+    int32_t totalStolenMoney = 0;
+    int32_t totalTrashedItems = 0;
+    int32_t totalEarnings = 0;
+
+    // --- the day cycle
+    float GetRemainingTime() const { return currentTimer; }
+    void TriggerEndDay();
+    void StartNewDay();
+    void RegisterCustomerArrival();
+    void RegisterCorrectDelivery();
+    void RegisterWrongDelivery();
+    void RegisterStolenMoney(int amount);
+    void RegisterTrashedItem();
+    void WatchAdWrongDeliveryDecrease();
+    int CalculateFinalScore() const;
+    void UpdateRemainingLivesUI();
+    void OnOpenWheelButtonClicked();
+    void ResetDailyWheelAccess();
+    void TryOpenEndOfDayPanel();
+
+    // --- start-up and saves
+    void UpdateGameOverPanelText();
+    void SaveLossData();
+    void OnReturnToMainMenuWithSave();
+    void SetDayData(int newDay, float newTimer);
+    void ResetGameState();
+    void RestartGame();
+    void RestoreProductsFromCheckpoint(const std::string& productsJson);
+
+    // Read-only views of the private day state (tools and tests).
+    int CurrentDay() const { return currentDay; }
+    int StartingMoney() const { return startingMoney; }
+    int TodayTax() const { return todayTax; }
+    bool CountdownStarted() const { return countdownStarted; }
+    bool HasOpenedFortuneWheelPanelToday() const { return hasOpenedFortuneWheelPanelToday; }
+
+    // The clock text of a time left: "{0}:{1:D2}" from floor(t / 60) and floor(fmod(t, 60)).
+    static std::string ClockText(float seconds);
+    // The report heading and body of an ended day.
+    static std::string ReportHeading(int day);
+    static std::string ReportBody(int customers, int correct, int wrong, int trashed, int earned, int stolen,
+                                  int tax, int net, int total);
+    // The tax on a day's change in money: the rate times the change in single precision, rounded down;
+    // 0 when the change is not above 0.
+    static int ComputeTax(float rate, int change);
+    // Position in the table used by `day` (clamped to the table); -1 for an empty table.
+    static int DifficultyIndex(int day, int count);
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnFrame() override;
+    void OnPause(bool paused) override;
+    void OnQuit() override;
+    void CheckWiring(engine::WiringCheck& check) const override;
+
+private:
+    void EndDay();
+    void ApplyDifficultySettings();
+    engine::Routine DelayedCheckpointSave();
+    engine::Routine DelayedSetConveyorCooldown(float cooldownValue);
+    void AutoSaveCurrentState();
+    void StartNewGameRoad();
+    void StartLostGameRoad();
+    void StartRestoreRoad(const SaveData& data);
+    void RestoreEndOfDayReport(const SaveData& data);
+    void ShowEndedState();
+    void ShowRunningState();
+    void ShowClock();
+    void ShowDayCounter();
+    std::map<std::string, std::string> ProductTemplateMap() const;
+    int MoneyTotal() const;
+
+    bool hasOpenedFortuneWheelPanelToday = false;
+    bool countdownStarted = false;
+    float currentTimer = 0;
+    int32_t currentDay = 1;
+    int32_t startingMoney = 0;
+    int32_t todayTax = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,52 @@
+#include "game/counter/money.hpp"
+
+#include "engine/format.hpp"
+#include "engine/log.hpp"
+#include "game/shift/day_system.hpp"
+#include "game/shift/total_money_display.hpp"
+
+namespace game {
+
+void Money::OnStart() {
+    UpdateText();
+}
+
+void Money::AddToAmount(int32_t addition) {
+    amount = engine::SaturatingAdd(amount, addition);
+    engine::Log::Info(
+        engine::Format("[Money] AddToAmount: eklenen = {0}, yeni amount = {1}", addition, amount));
+    UpdateText();
+    engine::Log::Info("Added reward: " + engine::ToText(addition) + ", Total: " + engine::ToText(amount));
+}
+
+void Money::SetAmount(int32_t newAmount) {
+    amount = newAmount;
+    UpdateText();
+}
+
+void Money::UpdateText() {
+    if (auto* label = amountText.Get()) label->SetText("+" + engine::ToText(amount));
+}
+
+void Money::PlayCollectSound() {
+    engine::Entity* sfx = TheWorld().FindByName("MoneyCollectSFX");
+    if (!sfx || !collectSound) return;
+    if (auto* source = sfx->Get<engine::AudioSource>()) source->PlayOnce(collectSound);
+}
+
+// Banked whatever the time scale, also after the day's end.
+void Money::OnTap(const engine::PointerEvent&) {
+    // The tutorial's collect-money step would advance here; there is no tutorial yet.
+    engine::World& world = TheWorld();
+    if (auto* wallet = world.FindFirst<TotalMoneyDisplay>()) {
+        wallet->AddMoney(amount);
+        if (auto* day = DaySystem::Instance.Get())
+            day->totalEarnings = engine::SaturatingAdd(day->totalEarnings, amount);
+    }
+    PlayCollectSound();
+    amount = 0;
+    UpdateText();
+    world.Destroy(&Owner());
+}
+
+}  // namespace game

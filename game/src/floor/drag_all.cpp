@@ -1,0 +1,121 @@
+#include "game/floor/drag_all.hpp"
+
+#include "engine/input.hpp"
+#include "engine/locale.hpp"
+#include "engine/physics.hpp"
+#include "engine/random.hpp"
+#include "engine/sprite.hpp"
+#include "game/floor/conveyor_belt.hpp"
+#include "game/floor/item_component.hpp"
+#include "game/floor/item_data.hpp"
+
+namespace game {
+
+namespace {
+
+constexpr float kPickRadius = 0.2f;
+
+void CollectSprites(engine::Entity& e, std::vector<engine::SpriteRenderer*>& out) {
+    if (!e.Active()) return;
+    for (auto& c : e.Components())
+        if (auto* sprite = dynamic_cast<engine::SpriteRenderer*>(c.get())) out.push_back(sprite);
+    for (engine::Entity* child : e.Children()) CollectSprites(*child, out);
+}
+
+void ShiftSorting(engine::Entity& e, int by) {
+    std::vector<engine::SpriteRenderer*> sprites;
+    CollectSprites(e, sprites);
+    for (auto* sprite : sprites) sprite->sortingOrder += by;
+}
+
+}  // namespace
+
+void DragAll::OnStart() {
+    conveyorBelt = engine::World::Get().FindFirst<ConveyorBelt>();
+    if (itemInfoText) itemInfoText->Owner().SetActive(false);
+}
+
+void DragAll::OnFrame() {
+    // A held object that a customer or the bin took is let go of; there is nothing left to restore.
+    if (!dragging.Id().IsNull() && (!dragging || ItemComponent::Taken(*dragging))) {
+        dragging.Reset();
+        HideItemInfo();
+    }
+    auto* input = engine::World::Get().Find<engine::Input>();
+    if (!input) return;
+    if (input->PointerPressed()) {
+        if (engine::TimeScale() == 0) return;
+        // One object at a time: a press while holding picks nothing new.
+        if (!dragging) {
+            engine::Vec2 p = input->PointerWorld();
+            if (auto* physics = engine::World::Get().Find<engine::Physics>()) {
+                for (engine::Collider* hit : physics->OverlapCircleAll(p, kPickRadius, movableLayers)) {
+                    if (ItemComponent::Taken(hit->Owner())) continue;
+                    PickUp(hit->Owner(), p);
+                    break;
+                }
+            }
+        }
+    } else if (input->PointerReleased() && dragging) {
+        PutDown(input->PointerWorld());
+    }
+    if (engine::Entity* held = dragging.Get()) {
+        engine::Vec2 p = input->PointerWorld();
+        held->SetPosition({p.x + offset.x, p.y + offset.y, 0});
+    }
+}
+
+void DragAll::PickUp(engine::Entity& object, engine::Vec2 p) {
+    PlayRandomSound(pickupClips);
+    dragging = object;
+    engine::Vec3 position = object.Position();
+    offset = {position.x - p.x, position.y - p.y, 0};
+    originalPosition = position;
+    ShowItemInfo(object.Name());
+    ShiftSorting(object, sortIncrement);
+    engine::Vec3 scale = object.LocalScale();
+    object.SetLocalScale({scale.x + scaleIncrement, scale.y + scaleIncrement, scale.z});
+    if (auto* collider = object.Get<engine::Collider>()) collider->SetTrigger(true);
+    if (conveyorBelt) {
+        engine::Ref<engine::Entity> ref(object);
+        std::erase_if(conveyorBelt->items,
+                      [&](const ConveyorBelt::ConveyorBeltItem& e) { return e.item == ref; });
+    }
+}
+
+void DragAll::PutDown(engine::Vec2 p) {
+    engine::Entity& object = *dragging;
+    auto* physics = engine::World::Get().Find<engine::Physics>();
+    if (physics && physics->OverlapPoint(p, dropZoneLayers)) {
+        object.SetPosition({p.x + offset.x, p.y + offset.y, object.Position().z});
+    } else {
+        object.SetPosition(originalPosition);
+    }
+    HideItemInfo();
+    engine::Vec3 scale = object.LocalScale();
+    object.SetLocalScale({scale.x - scaleIncrement, scale.y - scaleIncrement, scale.z});
+    if (auto* collider = object.Get<engine::Collider>()) collider->SetTrigger(false);
+    ShiftSorting(object, -sortIncrement);
+    PlayRandomSound(dropClips);
+    dragging.Reset();
+}
+
+void DragAll::ShowItemInfo(const std::string& itemName) {
+    if (!itemInfoText) return;
+    std::string key = ProductNameKey(itemName);
+    auto* locale = engine::World::Get().Find<engine::Localization>();
+    itemInfoText->SetText(locale ? locale->Get("ProductTable", key) : key);
+    itemInfoText->Owner().SetActive(true);
+}
+
+void DragAll::HideItemInfo() {
+    if (itemInfoText) itemInfoText->Owner().SetActive(false);
+}
+
+void DragAll::PlayRandomSound(const std::vector<engine::ClipRef>& clips) {
+    if (!audioSource || clips.empty()) return;
+    int index = engine::World::Get().Rng().Range(0, int(clips.size()));
+    audioSource->PlayOnce(clips[size_t(index)]);
+}
+
+}  // namespace game

@@ -1,0 +1,76 @@
+#include "game/floor/trash_bin.hpp"
+
+#include <algorithm>
+
+#include "engine/format.hpp"
+#include "engine/input.hpp"
+#include "engine/log.hpp"
+#include "game/floor/conveyor_belt.hpp"
+#include "game/floor/item_component.hpp"
+#include "game/shift/day_system.hpp"
+#include "game/shift/total_money_display.hpp"
+
+namespace game {
+
+void TrashBin::OnStart() {
+    moneyDisplay = engine::World::Get().FindFirst<TotalMoneyDisplay>();
+    if (trashLid) closedLocalPosition = trashLid->LocalPosition();
+}
+
+void TrashBin::OnTriggerEnter(engine::Collider& other) {
+    engine::Ref<engine::Entity> object(other.Owner());
+    if (std::find(objectsOverTrash.begin(), objectsOverTrash.end(), object) == objectsOverTrash.end())
+        objectsOverTrash.push_back(object);
+    OpenLid();
+}
+
+void TrashBin::OnTriggerExit(engine::Collider& other) {
+    engine::Ref<engine::Entity> object(other.Owner());
+    std::erase(objectsOverTrash, object);
+    CloseLid();
+}
+
+void TrashBin::OnFrame() {
+    auto* input = engine::World::Get().Find<engine::Input>();
+    if (!input || !input->PointerReleased()) return;
+
+    // Gone or already taken this frame (by a customer): passed over and forgotten.
+    std::erase_if(objectsOverTrash,
+                  [](const engine::Ref<engine::Entity>& ref) { return !ref || ItemComponent::Taken(*ref); });
+    std::vector<engine::Ref<engine::Entity>> collected;
+    for (const auto& ref : objectsOverTrash)
+        if (ref->Tag() == targetTag) collected.push_back(ref);
+
+    for (const auto& ref : collected) {
+        std::erase(objectsOverTrash, ref);
+        engine::Entity* object = ref.Get();
+        if (!object || ItemComponent::Taken(*object)) continue;
+        if (conveyorBelt) conveyorBelt->RemoveItem(ref);
+        auto* item = object->Get<ItemComponent>();
+        if (item && item->itemName) {
+            int charge = item->itemName->price;
+            if (moneyDisplay) moneyDisplay->ReduceMoney(charge);
+            engine::Log::Info(engine::Format("'{0}' çöpe atýldý. -{1}", item->itemName->itemName, charge));
+        }
+        if (audioSource && trashClip) audioSource->PlayOnce(trashClip);
+        if (DaySystem::Instance) DaySystem::Instance->RegisterTrashedItem();
+        engine::World::Get().Destroy(object);
+    }
+    CloseLid();
+}
+
+void TrashBin::CheckWiring(engine::WiringCheck& check) const {
+    check.NeedRef(trashLid, "trashLid");
+    check.Need(engine::World::Get().FindFirst<TotalMoneyDisplay>(true) != nullptr, "TotalMoneyDisplay",
+               "is missing: the scene holds no money total to charge");
+}
+
+void TrashBin::OpenLid() {
+    if (trashLid) trashLid->SetLocalPosition(closedLocalPosition + openPositionOffset);
+}
+
+void TrashBin::CloseLid() {
+    if (trashLid) trashLid->SetLocalPosition(closedLocalPosition);
+}
+
+}  // namespace game

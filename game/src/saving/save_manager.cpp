@@ -1,0 +1,266 @@
+#include "game/saving/save_manager.hpp"
+
+#include <algorithm>
+
+#include "engine/device.hpp"
+#include "engine/format.hpp"
+#include "engine/log.hpp"
+#include "engine/prefs.hpp"
+#include "game/ads/ad_manager.hpp"
+#include "game/counter/money.hpp"
+#include "game/floor/conveyor_belt.hpp"
+#include "game/floor/item_data.hpp"
+#include "game/shift/day_system.hpp"
+#include "game/shift/penalty_bar_manager.hpp"
+
+namespace game {
+
+namespace {
+
+// More entries than any real game holds: such a record is not one this program wrote.
+constexpr size_t kMaxSavedObjects = 10000;
+
+const char* DamageOf(const SaveData& data) {
+    if (data.day > SaveManager::kMaxStoredDay) return "its day is out of range";
+    if (data.products.size() > kMaxSavedObjects || data.pendingMoney.size() > kMaxSavedObjects ||
+        data.helperObjects.size() > kMaxSavedObjects || data.purchasedMarketItems.size() > kMaxSavedObjects)
+        return "a list is too long";
+    return nullptr;
+}
+
+void DestroyChildren(engine::World& world, engine::Entity* parent) {
+    if (!parent) return;
+    for (engine::Entity* child : parent->Children()) world.Destroy(child);
+}
+
+}  // namespace
+
+engine::Ref<SaveManager> SaveManager::Instance;
+
+void SaveManager::SetDayEntry(std::vector<int32_t>& list, int day, int value) {
+    if (day < 1) return;
+    const size_t wanted = size_t(std::min(day, kMaxStoredDay));
+    if (list.size() < wanted) list.resize(wanted, 0);
+    list[wanted - 1] = value;
+}
+
+void SaveManager::OnCreate() {
+    if (!Instance) Instance = this;
+    isTutorialMode = TheWorld().ActiveSceneName() == "TutorialScene";
+}
+
+void SaveManager::OnStart() {
+    auto& device = TheWorld().Use<engine::Device>();
+    device.SetVSyncCount(0);
+    device.SetTargetFrameRate(60);
+}
+
+void SaveManager::CheckWiring(engine::WiringCheck& check) const {
+    check.NeedRef(tableContainer, "tableContainer");
+    check.NeedRef(moneyContainer, "moneyContainer");
+    check.Need(!moneyPrefab.empty(), "moneyPrefab");
+}
+
+// ---------------------------------------------------------------- reading and writing the record
+
+std::optional<SaveData> SaveManager::LoadGameData() {
+    auto& prefs = TheWorld().Preferences();
+    if (!prefs.Has(kSaveKey)) {
+        engine::Log::Info("[SaveManager] SaveData bulunamadý.");
+        return std::nullopt;
+    }
+    const std::string text = prefs.GetString(kSaveKey);
+    auto parsed = engine::json::FromText<SaveData>(text);
+    std::string problem;
+    if (!parsed)
+        problem = parsed.error();
+    else if (const char* damage = DamageOf(parsed.value()))
+        problem = damage;
+    if (!problem.empty()) {
+        // Kept aside before any writer can replace it, so the player's game can still be looked at.
+        if (!prefs.Has(kDamagedKey) || prefs.GetString(kDamagedKey) != text) {
+            prefs.SetString(kDamagedKey, text);
+            prefs.Save();
+        }
+        engine::Log::Warning("[SaveManager] The stored SaveData cannot be used (" + problem +
+                             "); it is kept as SaveData.damaged and counts as no saved game: " + text);
+        return std::nullopt;
+    }
+    engine::Log::Info("Game loaded: " + text);
+    return std::move(parsed).value();
+}
+
+void SaveManager::WriteRecord(const SaveData& data, bool logSaved) {
+    const std::string json = engine::json::ToText(data);
+    auto& prefs = TheWorld().Preferences();
+    prefs.SetString(kSaveKey, json);
+    prefs.Save();
+    if (logSaved) engine::Log::Info("Game saved: " + json);
+}
+
+void SaveManager::CapturePhysicalState(SaveData& data) const {
+    data.products.clear();
+    if (engine::Entity* table = tableContainer.Get()) {
+        for (engine::Entity* child : table->Children()) {
+            if (child->PendingDestroy()) continue;  // taken this frame
+            data.products.push_back({ProductNameKey(child->Name()), SavedVector3::From(child->Position()),
+                                     SavedVector3::From(child->LocalScale())});
+        }
+    }
+    auto& world = TheWorld();
+    auto* bar = world.FindFirst<PenaltyBarManager>();
+    data.wrongProductCount = bar ? bar->GetWrongCount() : 0;
+    data.remainingConveyorCooldown =
+        ConveyorBelt::Instance ? ConveyorBelt::Instance->GetRemainingCooldown() : 0;
+    data.pendingMoney.clear();
+    for (Money* pile : world.FindAll<Money>(true)) {
+        if (pile->PendingDestroy() || pile->Owner().PendingDestroy()) continue;  // banked this frame
+        data.pendingMoney.push_back({pile->Amount(), SavedVector3::From(pile->Owner().Position())});
+    }
+}
+
+void SaveManager::SaveGameData(int currentDay, int totalMoney, bool dayEnded, float remainingTime,
+                               int todayEarning, int taxAmt, int dayStartMoney, bool gameLostFlag) {
+    if (isTutorialMode) {
+        engine::Log::Info("[SaveManager] Tutorial modundayýz, SaveGameData çalýþtýrýlmadý.");
+        return;
+    }
+    SaveData data = LoadGameData().value_or(SaveData{});
+    data.day = currentDay;
+    data.totalMoney = totalMoney;
+    data.remainingTime = remainingTime;
+    data.dayEnded = dayEnded;
+    data.dayStartMoney = dayStartMoney;
+    SetDayEntry(data.dailyEarnings, currentDay, todayEarning);
+    SetDayEntry(data.taxAmounts, currentDay, taxAmt);
+    CapturePhysicalState(data);
+    data.gameLost = gameLostFlag;
+    engine::Log::Info("[SaveManager] GameLost flag: " + engine::ToText(gameLostFlag));
+    if (DaySystem::Instance) {
+        const DaySystem& day = *DaySystem::Instance;
+        data.customersArrivedToday = day.customersArrivedToday;
+        data.correctDeliveriesToday = day.correctDeliveriesToday;
+        data.wrongDeliveriesToday = day.wrongDeliveriesToday;
+        data.stolenMoneyToday = day.stolenMoneyToday;
+        data.trashedItemsToday = day.trashedItemsToday;
+        data.totalCustomers = day.totalCustomers;
+        data.totalCorrectDeliveries = day.totalCorrectDeliveries;
+        data.totalWrongDeliveries = day.totalWrongDeliveries;
+        data.totalTrashedItems = day.totalTrashedItems;
+        data.totalStolenMoney = day.totalStolenMoney;
+        data.totalEarnings = day.totalEarnings;
+        data.finalScore = day.CalculateFinalScore();
+    }
+    WriteRecord(data, true);
+}
+
+bool SaveManager::SavePhysicalState() {
+    if (isTutorialMode) return true;
+    auto data = LoadGameData();
+    if (!data) return false;
+    CapturePhysicalState(*data);
+    WriteRecord(*data, true);
+    return true;
+}
+
+void SaveManager::SaveHelperObjectStates() {
+    if (isTutorialMode) {
+        engine::Log::Info("[SaveManager] Tutorial modunda helper objeleri kaydedilmedi.");
+        return;
+    }
+    std::vector<HelperObjectTransform> helpers;
+    for (engine::Entity* object : TheWorld().FindAllWithTag("HelperObject"))
+        helpers.push_back({object->Name(), SavedVector3::From(object->Position()),
+                           SavedQuaternion::From(object->RotationQuat())});
+    SaveData data = LoadGameData().value_or(SaveData{});
+    data.helperObjects = std::move(helpers);
+    auto& prefs = TheWorld().Preferences();
+    prefs.SetString(kSaveKey, engine::json::ToText(data));
+    prefs.SetInt("Money", 5);
+    prefs.Save();
+}
+
+// ---------------------------------------------------------------- restoring
+
+void SaveManager::RestoreGameData(const std::map<std::string, std::string>& prefabs) {
+    auto data = LoadGameData();
+    if (!data) return;
+    auto& world = TheWorld();
+    engine::Entity* table = tableContainer.Get();
+    DestroyChildren(world, table);
+    for (const auto& product : data->products) {
+        auto it = prefabs.find(product.productId);
+        if (it == prefabs.end() || !world.HasTemplate(it->second)) continue;
+        engine::Entity& made = world.Instantiate(it->second, product.position.ToVec3(), 0, table);
+        made.SetLocalScale(product.scale.ToVec3());
+    }
+    engine::Entity* money = moneyContainer.Get();
+    DestroyChildren(world, money);
+    if (moneyPrefab.empty() || !world.HasTemplate(moneyPrefab)) return;
+    for (const auto& pile : data->pendingMoney) {
+        engine::Entity& made = world.Instantiate(moneyPrefab, pile.position.ToVec3(), 0, money);
+        if (auto* cash = made.Get<Money>()) cash->SetAmount(pile.amount);
+    }
+}
+
+void SaveManager::RestoreHelperObjectStates() {
+    auto data = LoadGameData();
+    if (!data) return;
+    for (const auto& helper : data->helperObjects) {
+        engine::Entity* object = TheWorld().FindByName(helper.objectName);
+        if (!object) {
+            engine::Log::Warning("[RestoreHelperObjects] '" + helper.objectName +
+                                 "' isimli yardýmcý obje sahnede bulunamadý.");
+            continue;
+        }
+        object->SetPosition(helper.position.ToVec3());
+        object->SetRotationQuat(helper.rotation.ToQuat());
+    }
+}
+
+void SaveManager::ClearTableContainer() {
+    DestroyChildren(TheWorld(), tableContainer.Get());
+}
+
+// ---------------------------------------------------------------- clearing, purchases, resets
+
+void SaveManager::ClearSave() {
+    auto& prefs = TheWorld().Preferences();
+    prefs.Delete(kSaveKey);
+    prefs.Delete("TotalMoney");
+    prefs.Delete("AdWatched");
+    prefs.Save();
+    engine::Log::Info("Save data cleared.");
+}
+
+bool SaveManager::HasPurchasedItem(const std::string& itemID) {
+    auto data = LoadGameData();
+    if (!data) return false;
+    const auto& items = data->purchasedMarketItems;
+    return std::find(items.begin(), items.end(), itemID) != items.end();
+}
+
+void SaveManager::MarkItemAsPurchased(const std::string& itemID) {
+    if (isTutorialMode) return;
+    SaveData data = LoadGameData().value_or(SaveData{});
+    auto& items = data.purchasedMarketItems;
+    if (std::find(items.begin(), items.end(), itemID) == items.end()) items.push_back(itemID);
+    WriteRecord(data, false);
+}
+
+void SaveManager::HardResetAndBootAsFresh() {
+    const int scene = TheWorld().ActiveSceneIndex();
+    if (AdManager::Instance)
+        AdManager::Instance->ShowInterstitialAd(scene);
+    else
+        AdManager::ClearSaveAndLoad(scene);
+}
+
+void SaveManager::HardResetAndBootToMainMenu() {
+    if (AdManager::Instance)
+        AdManager::Instance->ShowInterstitialAd(0);
+    else
+        AdManager::ClearSaveAndLoad(0);
+}
+
+}  // namespace game

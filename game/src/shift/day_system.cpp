@@ -1,0 +1,574 @@
+#include "game/shift/day_system.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/format.hpp"
+#include "engine/json.hpp"
+#include "engine/log.hpp"
+#include "engine/table.hpp"
+#include "game/ads/ad_manager.hpp"
+#include "game/counter/customer_spawner.hpp"
+#include "game/floor/conveyor_belt.hpp"
+#include "game/floor/item_data.hpp"
+#include "game/market/fortune_wheel_controller.hpp"
+#include "game/market/market_effect_controller.hpp"
+#include "game/saving/checkpoint_save_manager.hpp"
+#include "game/saving/save_manager.hpp"
+#include "game/shift/penalty_bar_manager.hpp"
+#include "game/shift/total_money_display.hpp"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kStars = "*****************************\n\n";
+
+void Show(const engine::Ref<engine::Entity>& object, bool on) {
+    if (object) object->SetActive(on);
+}
+
+int32_t Saturate(int64_t value) {
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+engine::Ref<DaySystem> DaySystem::Instance;
+
+namespace {
+engine::FieldRules Between(double min, double max) {
+    engine::FieldRules rules;
+    rules.min = min;
+    rules.max = max;
+    return rules;
+}
+}  // namespace
+
+engine::Result<DifficultyTable> ReadDifficultyTable(const std::filesystem::path& file) {
+    const auto positive = Between(0.01, 1000);
+    const auto seconds = Between(0, 3600);
+    const auto money = Between(0, 1000000);
+    const auto lines = Between(1, 100);
+    engine::ListOptions options;
+    options.nonEmpty = true;
+    auto rows = engine::ReadTableFile<DifficultySettings>(
+        file,
+        [&](engine::TableEntry& e, DifficultySettings& d) {
+            e.Required("dayNumber", d.dayNumber, Between(1, SaveManager::kMaxStoredDay));
+            e.Required("conveyorSpeed", d.conveyorSpeed, positive);
+            e.Required("conveyorBatchSize", d.conveyorBatchSize, lines);
+            e.Required("conveyorSpawnCooldown", d.conveyorSpawnCooldown, positive);
+            e.Required("maxCustomerOrders", d.maxCustomerOrders, lines);
+            e.Required("maxConcurrentCustomers", d.maxConcurrentCustomers, lines);
+            e.Required("customerSpawnTime", d.customerSpawnTime, seconds);
+            e.Required("thiefSpawnTime", d.thiefSpawnTime, seconds);
+            e.Required("thiefMinStealAmount", d.thiefMinStealAmount, money);
+            e.Required("thiefMaxStealAmount", d.thiefMaxStealAmount, money);
+            e.Required("thiefMaxTotalSteal", d.thiefMaxTotalSteal, money);
+            if (e.Ok() && d.dayNumber != e.Index() + 1)
+                e.FieldError("dayNumber", "must be the entry's position + 1 (entries are used by position)");
+            if (e.Ok() && d.thiefMaxStealAmount < d.thiefMinStealAmount)
+                e.FieldError("thiefMaxStealAmount", "is below thiefMinStealAmount");
+        },
+        options);
+    if (!rows) return engine::Result<DifficultyTable>::Failure(rows.error());
+    DifficultyTable table;
+    for (auto& row : rows.value()) table.push_back(std::make_shared<const DifficultySettings>(row));
+    return engine::Result<DifficultyTable>::Success(std::move(table));
+}
+
+// ---------------------------------------------------------------- texts and arithmetic
+
+std::string DaySystem::ClockText(float seconds) {
+    const int minutes = engine::FloorToInt(seconds / 60.0f);
+    const int rest = engine::FloorToInt(std::fmod(seconds, 60.0f));
+    return engine::Format("{0}:{1:D2}", minutes, rest);
+}
+
+std::string DaySystem::ReportHeading(int day) {
+    return std::string(kStars) + engine::Format("Day {0}\n\n", day) + kStars;
+}
+
+std::string DaySystem::ReportBody(int customers, int correct, int wrong, int trashed, int earned, int stolen,
+                                  int tax, int net, int total) {
+    std::string body;
+    body += engine::Format("Customers: {0}\n", customers);
+    body += engine::Format("Correct: {0}\n", correct);
+    body += engine::Format("Wrong: {0}\n", wrong);
+    body += engine::Format("Trashed: {0}\n", trashed);
+    body += engine::Format("Earned: {0}\n", earned);
+    body += engine::Format("<color=#ff4c4c>Stolen: -{0}</color>\n", stolen);
+    body += engine::Format("<color=#ff4c4c>Tax: -{0}</color>\n", tax);
+    body += engine::Format("Net: {0}\n", net);
+    body += "-------------------------------\n";
+    body += engine::Format("Total: {0}\n", total);
+    return body;
+}
+
+int DaySystem::ComputeTax(float rate, int change) {
+    if (change <= 0) return 0;
+    // Single precision on purpose: 0.7 x 10 is 7 here and 6 in double.
+    const float product = rate * float(change);
+    return engine::FloorToInt(product);
+}
+
+int DaySystem::DifficultyIndex(int day, int count) {
+    if (count <= 0) return -1;
+    return std::clamp(std::min(day, count) - 1, 0, count - 1);
+}
+
+int DaySystem::CalculateFinalScore() const {
+    const int64_t score =
+        10 * int64_t(totalCorrectDeliveries) + int64_t(totalEarnings) + 25 * int64_t(currentDay) +
+        5 * (int64_t(totalTrashedItems) - int64_t(totalWrongDeliveries)) - int64_t(totalStolenMoney);
+    return score < 0 ? 0 : Saturate(score);
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void DaySystem::OnCreate() {
+    Instance = this;
+}
+
+void DaySystem::CheckWiring(engine::WiringCheck& check) const {
+    check.NeedRef(customerSpawner, "customerSpawner");
+    check.NeedRef(conveyorBelt, "conveyorBelt");
+    check.Need(!difficultySettings.empty(), "difficultySettings", "is empty");
+    check.NeedRef(dayTimerText, "dayTimerText");
+    check.NeedRef(dayCounterText, "dayCounterText");
+    check.NeedRef(toDoListFilled, "toDoListFilled");
+    check.NeedRef(toDoListEmpty, "toDoListEmpty");
+    check.NeedRef(nextDayButton, "nextDayButton");
+    check.NeedRef(totalMoneyDisplay, "totalMoneyDisplay");
+    check.NeedRef(fortuneWheelPanel, "fortuneWheelPanel");
+    check.NeedRef(openWheelButton, "openWheelButton");
+    check.NeedRef(gameOverPanel, "gameOverPanel");
+}
+
+void DaySystem::OnStart() {
+    std::optional<SaveData> data;
+    if (SaveManager::Instance) data = SaveManager::Instance->LoadGameData();
+    if (data && data->gameLost) {
+        StartLostGameRoad();
+        StartNewGameRoad();
+    } else if (!data || data->day < 1) {
+        // A record below day 1 (a purchase before the first save) is a new game that keeps its record.
+        StartNewGameRoad();
+    } else {
+        StartRestoreRoad(*data);
+    }
+    ApplyDifficultySettings();
+}
+
+void DaySystem::OnFrame() {
+    if (dayEnded) return;
+    currentTimer -= engine::DeltaTime();
+    ShowClock();
+    if (!countdownStarted && currentTimer <= 5) {
+        if (audioSource && countdownClip) {
+            audioSource->SetClip(countdownClip);
+            audioSource->loop = true;
+            audioSource->Play();
+        }
+        countdownStarted = true;
+    }
+    if (currentTimer <= 0) EndDay();
+}
+
+void DaySystem::OnPause(bool paused) {
+    if (paused) AutoSaveCurrentState();
+}
+
+void DaySystem::OnQuit() {
+    AutoSaveCurrentState();
+}
+
+// ---------------------------------------------------------------- start-up roads
+
+void DaySystem::StartLostGameRoad() {
+    engine::SetTimeScale(0);
+    currentTimer = 0;
+    if (dayTimerText) dayTimerText->SetText("0:00");
+    Show(gameOverPanel, true);
+    UpdateGameOverPanelText();
+}
+
+void DaySystem::StartNewGameRoad() {
+    engine::Log::Info("No saved data found. Starting new game.");
+    currentDay = 1;
+    ShowDayCounter();
+    currentTimer = dayDuration;
+    ShowClock();
+    ShowRunningState();
+    StartRoutine(DelayedCheckpointSave());
+}
+
+void DaySystem::StartRestoreRoad(const SaveData& data) {
+    engine::Log::Info("Saved data found. Restoring...");
+    currentDay = data.day;
+    ShowDayCounter();
+    startingMoney = data.dayStartMoney;
+
+    // The statistics go on from the record, so the final score and a later save keep the whole game.
+    customersArrivedToday = data.customersArrivedToday;
+    correctDeliveriesToday = data.correctDeliveriesToday;
+    wrongDeliveriesToday = data.wrongDeliveriesToday;
+    stolenMoneyToday = data.stolenMoneyToday;
+    trashedItemsToday = data.trashedItemsToday;
+    totalCustomers = data.totalCustomers;
+    totalCorrectDeliveries = data.totalCorrectDeliveries;
+    totalWrongDeliveries = data.totalWrongDeliveries;
+    totalTrashedItems = data.totalTrashedItems;
+    totalStolenMoney = data.totalStolenMoney;
+    totalEarnings = data.totalEarnings;
+
+    if (data.dayEnded) {
+        currentTimer = 0;
+        if (dayTimerText) dayTimerText->SetText("0:00");
+        dayEnded = true;
+        ShowEndedState();
+        Show(endOfDayPanel, true);
+        const size_t index = size_t(data.day - 1);
+        if (data.dailyEarnings.size() > index && data.taxAmounts.size() > index) {
+            netDailyEarning = data.dailyEarnings[index];
+            todayTax = data.taxAmounts[index];
+        }
+        RestoreEndOfDayReport(data);
+    } else {
+        currentTimer = data.remainingTime;
+        ShowClock();
+        ShowRunningState();
+        Show(endOfDayPanel, false);
+    }
+
+    if (SaveManager::Instance) {
+        SaveManager::Instance->RestoreGameData(ProductTemplateMap());
+        SaveManager::Instance->RestoreHelperObjectStates();
+    }
+    if (auto* bar = TheWorld().FindFirst<PenaltyBarManager>()) bar->SetWrongCount(data.wrongProductCount);
+    if (ConveyorBelt::Instance) StartRoutine(DelayedSetConveyorCooldown(data.remainingConveyorCooldown));
+}
+
+void DaySystem::RestoreEndOfDayReport(const SaveData& data) {
+    if (dayText) dayText->SetText(ReportHeading(data.day));
+    if (!daySummaryText) return;
+    const size_t index = size_t(data.day - 1);
+    if (data.dailyEarnings.size() <= index || data.taxAmounts.size() <= index) return;
+    const int earning = data.dailyEarnings[index];
+    const int tax = data.taxAmounts[index];
+    daySummaryText->SetText(ReportBody(data.customersArrivedToday, data.correctDeliveriesToday,
+                                       data.wrongDeliveriesToday, data.trashedItemsToday,
+                                       engine::SaturatingAdd(earning, tax), data.stolenMoneyToday, tax,
+                                       earning, data.totalMoney));
+}
+
+engine::Routine DaySystem::DelayedSetConveyorCooldown(float cooldownValue) {
+    co_await engine::EndOfFrame{};
+    if (!ConveyorBelt::Instance) co_return;
+    ConveyorBelt::Instance->SetRemainingCooldown(cooldownValue);
+    engine::Log::Info(engine::Format("Conveyor belt cooldown restored to: {0}", cooldownValue));
+}
+
+std::map<std::string, std::string> DaySystem::ProductTemplateMap() const {
+    std::map<std::string, std::string> map;
+    for (const auto& item : productPrefabs)
+        if (item && !item->prefab.empty()) map[item->prefab] = item->prefab;
+    return map;
+}
+
+// ---------------------------------------------------------------- the day cycle
+
+void DaySystem::ShowClock() {
+    if (dayTimerText) dayTimerText->SetText(ClockText(currentTimer));
+}
+
+void DaySystem::ShowDayCounter() {
+    if (dayCounterText) dayCounterText->SetText(engine::Format("{0}", currentDay));
+}
+
+void DaySystem::ShowEndedState() {
+    Show(toDoListFilled, true);
+    Show(toDoListEmpty, false);
+    if (nextDayButton) nextDayButton->SetInteractable(true);
+}
+
+void DaySystem::ShowRunningState() {
+    dayEnded = false;
+    Show(toDoListFilled, false);
+    Show(toDoListEmpty, true);
+    if (nextDayButton) nextDayButton->SetInteractable(false);
+}
+
+int DaySystem::MoneyTotal() const {
+    return totalMoneyDisplay ? totalMoneyDisplay->GetMoneyAmount() : 0;
+}
+
+void DaySystem::TriggerEndDay() {
+    EndDay();
+}
+
+void DaySystem::EndDay() {
+    currentTimer = 0;
+    dayEnded = true;
+    if (dayTimerText) dayTimerText->SetText("0:00");
+    ShowEndedState();
+
+    const int change = engine::SaturatingSub(MoneyTotal(), startingMoney);
+    int tax = 0;
+    if (MarketEffectController::Instance && MarketEffectController::Instance->hasTaxExemption) {
+        engine::Log::Info("[TaxSystem] Tax Document active — no tax deducted.");
+    } else {
+        tax = ComputeTax(dailyTaxRate, change);
+        engine::Log::Info(
+            engine::Format("[TaxSystem] Tax deducted: {0} (Rate: {1}%)", tax, dailyTaxRate * 100.0f));
+    }
+    todayTax = tax;
+
+    const int net = engine::SaturatingSub(change, tax);
+    netDailyEarning = net;
+    const int newTotal = engine::SaturatingAdd(net, startingMoney);
+    if (totalMoneyDisplay) totalMoneyDisplay->SetMoneyAmount(newTotal);
+
+    if (SaveManager::Instance)
+        SaveManager::Instance->SaveGameData(currentDay, newTotal, true, 0, net, tax, startingMoney, false);
+
+    if (audioSource && audioSource->IsPlaying()) {
+        audioSource->Stop();
+        audioSource->loop = false;
+        audioSource->SetClip(nullptr);
+    }
+    if (audioSource && endDayClip) audioSource->PlayOnce(endDayClip);
+
+    Show(endOfDayPanel, true);
+    UpdateRemainingLivesUI();
+    if (dayText) dayText->SetText(ReportHeading(currentDay));
+    if (daySummaryText)
+        daySummaryText->SetText(ReportBody(customersArrivedToday, correctDeliveriesToday,
+                                           wrongDeliveriesToday, trashedItemsToday, change, stolenMoneyToday,
+                                           tax, net, newTotal));
+    engine::Log::Info(engine::Format("Gün {0} sona erdi.", currentDay));
+    if (currentDay % 3 == 0 && AdManager::Instance) AdManager::Instance->ShowInterstitialAd();
+}
+
+void DaySystem::StartNewDay() {
+    customersArrivedToday = 0;
+    correctDeliveriesToday = 0;
+    wrongDeliveriesToday = 0;
+    stolenMoneyToday = 0;
+    trashedItemsToday = 0;
+    currentDay = engine::SaturatingAdd(currentDay, 1);
+    currentTimer = dayDuration;
+    dayEnded = false;
+    countdownStarted = false;
+
+    if (PenaltyBarManager::Instance) PenaltyBarManager::Instance->ResetDailyFlags();
+    ResetDailyWheelAccess();
+    if (FortuneWheelController::Instance) FortuneWheelController::Instance->ResetDailySpin();
+    startingMoney = MoneyTotal();
+    ApplyDifficultySettings();
+    if (customerSpawner) customerSpawner->ResetSpawn();
+    if (conveyorBelt) conveyorBelt->ResetSpawn();
+
+    ShowDayCounter();
+    ShowClock();
+    ShowRunningState();
+    StartRoutine(DelayedCheckpointSave());
+    engine::Log::Info(engine::Format(
+        "[DaySystem] Yeni gün baþlatýldý. Gün: {0}. Checkpoint, 3 saniye sonra alýnacak.", currentDay));
+}
+
+engine::Routine DaySystem::DelayedCheckpointSave() {
+    co_await engine::WaitSeconds{3};
+    if (CheckpointSaveManager::Instance) {
+        CheckpointSaveManager::Instance->SaveDayCheckpoint(currentDay, currentTimer);
+        engine::Log::Info(
+            engine::Format("[DaySystem] 3 saniye sonrasý checkpoint kaydý alýndý. Gün: {0}", currentDay));
+    } else {
+        engine::Log::Warning("CheckpointSaveManager.Instance bulunamadý; checkpoint kaydý alýnamadý.");
+    }
+}
+
+void DaySystem::ApplyDifficultySettings() {
+    const int index = DifficultyIndex(currentDay, int(difficultySettings.size()));
+    if (index < 0 || !difficultySettings[size_t(index)]) return;  // reported when the scene is built
+    const DifficultySettings& entry = *difficultySettings[size_t(index)];
+    if (conveyorBelt)
+        conveyorBelt->SetDifficulty(entry.conveyorSpeed, entry.conveyorBatchSize,
+                                    entry.conveyorSpawnCooldown);
+    if (customerSpawner)
+        customerSpawner->SetDifficulty(entry.maxCustomerOrders, entry.maxConcurrentCustomers,
+                                       entry.customerSpawnTime, entry.thiefSpawnTime,
+                                       entry.thiefMinStealAmount, entry.thiefMaxStealAmount,
+                                       entry.thiefMaxTotalSteal);
+}
+
+// ---------------------------------------------------------------- statistics
+
+void DaySystem::RegisterCustomerArrival() {
+    customersArrivedToday = engine::SaturatingAdd(customersArrivedToday, 1);
+    totalCustomers = engine::SaturatingAdd(totalCustomers, 1);
+}
+
+void DaySystem::RegisterCorrectDelivery() {
+    correctDeliveriesToday = engine::SaturatingAdd(correctDeliveriesToday, 1);
+    totalCorrectDeliveries = engine::SaturatingAdd(totalCorrectDeliveries, 1);
+}
+
+void DaySystem::RegisterWrongDelivery() {
+    wrongDeliveriesToday = engine::SaturatingAdd(wrongDeliveriesToday, 1);
+    totalWrongDeliveries = engine::SaturatingAdd(totalWrongDeliveries, 1);
+}
+
+void DaySystem::RegisterStolenMoney(int amount) {
+    stolenMoneyToday = engine::SaturatingAdd(stolenMoneyToday, amount);
+    totalStolenMoney = engine::SaturatingAdd(totalStolenMoney, amount);
+}
+
+void DaySystem::RegisterTrashedItem() {
+    trashedItemsToday = engine::SaturatingAdd(trashedItemsToday, 1);
+    totalTrashedItems = engine::SaturatingAdd(totalTrashedItems, 1);
+}
+
+void DaySystem::WatchAdWrongDeliveryDecrease() {
+    if (wrongDeliveriesToday > 0) --wrongDeliveriesToday;
+}
+
+void DaySystem::UpdateRemainingLivesUI() {
+    if (!remainingLivesText) return;
+    const int count = PenaltyBarManager::Instance ? PenaltyBarManager::Instance->GetWrongCount() : 0;
+    remainingLivesText->SetText(engine::Format("{0} / {1}", engine::SaturatingSub(5, count), 5));
+}
+
+// ---------------------------------------------------------------- wheel and panels
+
+void DaySystem::OnOpenWheelButtonClicked() {
+    if (hasOpenedFortuneWheelPanelToday) return;
+    if (!AdManager::Instance || !AdManager::Instance->IsRewardedVideoAvailable()) return;
+    AdManager::Instance->ShowRewardedAd();
+    Show(fortuneWheelPanel, true);
+    hasOpenedFortuneWheelPanelToday = true;
+    if (openWheelButton) openWheelButton->SetInteractable(false);
+}
+
+void DaySystem::ResetDailyWheelAccess() {
+    hasOpenedFortuneWheelPanelToday = false;
+    if (!openWheelButton) return;
+    openWheelButton->SetInteractable(true);
+    if (auto* image = openWheelButton->Owner().Get<engine::Image>()) image->color = originalButtonColor;
+}
+
+void DaySystem::TryOpenEndOfDayPanel() {
+    if (dayEnded && endOfDayPanel) endOfDayPanel->SetActive(true);
+}
+
+void DaySystem::UpdateGameOverPanelText() {
+    if (!SaveManager::Instance) return;
+    auto data = SaveManager::Instance->LoadGameData();
+    if (!data || !gameOverText) return;
+    std::string text;
+    text += engine::Format("Day: {0}\n", data->day);
+    text += engine::Format("Customers: {0}\n", data->totalCustomers);
+    text += engine::Format("Correct: {0}\n", data->totalCorrectDeliveries);
+    text += engine::Format("Wrong: {0}\n", data->totalWrongDeliveries);
+    text += engine::Format("Trashed: {0}\n", data->totalTrashedItems);
+    text += engine::Format("Stolen: {0}\n", data->totalStolenMoney);
+    text += engine::Format("Earned: {0}\n", data->totalMoney);
+    text += engine::Format("Score: {0}\n", data->finalScore);
+    gameOverText->SetText(text);
+}
+
+// ---------------------------------------------------------------- saves
+
+void DaySystem::SaveLossData() {
+    if (!SaveManager::Instance) return;
+    const int money = TotalMoneyDisplay::Instance ? TotalMoneyDisplay::Instance->GetMoneyAmount() : 0;
+    SaveManager::Instance->SaveGameData(currentDay, money, true, 0, netDailyEarning, todayTax, startingMoney,
+                                        true);
+}
+
+namespace {
+bool StoredGameLost() {
+    if (!SaveManager::Instance) return false;
+    auto data = SaveManager::Instance->LoadGameData();
+    return data && data->gameLost;
+}
+constexpr const char* kAutoSaveRefused = "[AutoSave] Oyun zaten kaybedilmiþ, autosave iptal edildi.";
+}  // namespace
+
+void DaySystem::AutoSaveCurrentState() {
+    if (StoredGameLost()) {
+        engine::Log::Info(kAutoSaveRefused);
+        return;
+    }
+    if (!totalMoneyDisplay || !SaveManager::Instance) return;
+    if (dayEnded) {
+        if (SaveManager::Instance->IsTutorialMode()) return;
+        // The ended day's report stays as stored; only what lies in the scene is brought up to date, so
+        // a pile banked after the day's end does not come back.
+        if (!SaveManager::Instance->SavePhysicalState()) {
+            SaveManager::Instance->SaveGameData(currentDay, MoneyTotal(), true, 0, netDailyEarning, todayTax,
+                                                startingMoney, false);
+        }
+        SaveManager::Instance->SaveHelperObjectStates();
+        return;
+    }
+    SaveManager::Instance->SaveGameData(currentDay, MoneyTotal(), false, currentTimer, 0, 0, startingMoney,
+                                        false);
+    SaveManager::Instance->SaveHelperObjectStates();
+}
+
+void DaySystem::OnReturnToMainMenuWithSave() {
+    engine::SetTimeScale(1);
+    if (StoredGameLost()) {
+        engine::Log::Info(kAutoSaveRefused);
+    } else if (SaveManager::Instance) {
+        SaveManager::Instance->SaveGameData(currentDay, MoneyTotal(), dayEnded, currentTimer, netDailyEarning,
+                                            todayTax, startingMoney, false);
+    }
+    TheWorld().LoadScene("MainMenuScene");
+}
+
+// ---------------------------------------------------------------- operations no component calls
+
+void DaySystem::SetDayData(int newDay, float newTimer) {
+    currentDay = newDay;
+    currentTimer = newTimer;
+    ShowDayCounter();
+    ShowClock();
+    dayEnded = false;
+}
+
+void DaySystem::ResetGameState() {
+    if (customerSpawner) customerSpawner->ResetSpawn();
+    if (conveyorBelt) conveyorBelt->ResetSpawn();
+    ApplyDifficultySettings();
+}
+
+void DaySystem::RestartGame() {
+    currentDay = 0;
+    dayEnded = false;
+    currentTimer = dayDuration;
+    countdownStarted = false;
+    StartNewDay();
+}
+
+void DaySystem::RestoreProductsFromCheckpoint(const std::string& productsJson) {
+    if (!SaveManager::Instance) return;
+    SaveManager::Instance->ClearTableContainer();
+    auto list = engine::json::FromText<CheckpointProductList>(productsJson);
+    if (!list) return;
+    engine::Entity* table = SaveManager::Instance->GetTableContainer();
+    const auto map = ProductTemplateMap();
+    auto& world = TheWorld();
+    for (const auto& product : list.value().products) {
+        auto it = map.find(product.productId);
+        if (it == map.end() || !world.HasTemplate(it->second)) continue;
+        engine::Entity& made = world.Instantiate(it->second, product.position.ToVec3(), 0, table);
+        made.SetLocalScale(product.scale.ToVec3());
+    }
+}
+
+}  // namespace game

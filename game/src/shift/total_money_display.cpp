@@ -1,0 +1,64 @@
+#include "game/shift/total_money_display.hpp"
+
+#include "engine/format.hpp"
+#include "engine/prefs.hpp"
+#include "game/shift/penalty_bar_manager.hpp"
+
+namespace game {
+
+namespace {
+constexpr const char* kTotalMoneyKey = "TotalMoney";
+}
+
+engine::Ref<TotalMoneyDisplay> TotalMoneyDisplay::Instance;
+
+void TotalMoneyDisplay::OnCreate() {
+    if (Instance && Instance.Get() != this) {
+        TheWorld().Destroy(&Owner());
+        return;
+    }
+    Instance = this;
+}
+
+void TotalMoneyDisplay::OnStart() {
+    LoadMoney();
+    UpdateMoneyText();
+}
+
+void TotalMoneyDisplay::AddMoney(int amount) {
+    totalMoney = engine::SaturatingAdd(totalMoney, amount);
+    SaveMoney();
+    UpdateMoneyText();
+}
+
+void TotalMoneyDisplay::ReduceMoney(int amount) {
+    totalMoney = engine::SaturatingSub(totalMoney, amount);
+    UpdateMoneyText();
+    SaveMoney();
+    if (PenaltyBarManager::Instance) PenaltyBarManager::Instance->RegisterBankruptcy(float(totalMoney));
+}
+
+void TotalMoneyDisplay::SetMoneyAmount(int newAmount) {
+    totalMoney = newAmount < 0 ? 0 : newAmount;
+    UpdateMoneyText();
+    // Stored too: a quit after the day's tax or a continue must not bring the old total back.
+    SaveMoney();
+}
+
+void TotalMoneyDisplay::LoadMoney() {
+    totalMoney = TheWorld().Preferences().GetInt(kTotalMoneyKey, 0);
+}
+
+void TotalMoneyDisplay::SaveMoney() {
+    auto& prefs = TheWorld().Preferences();
+    prefs.SetInt(kTotalMoneyKey, totalMoney);
+    prefs.Save();
+}
+
+void TotalMoneyDisplay::UpdateMoneyText() {
+    const std::string text = engine::ToText(totalMoney);
+    for (const auto& label : totalMoneyTexts)
+        if (label) label->SetText(text);
+}
+
+}  // namespace game

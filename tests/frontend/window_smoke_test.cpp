@@ -1,0 +1,494 @@
+// The real window under a display (Xvfb in CI): a scene is drawn, its HUD shows, and mouse, keyboard and
+// window events reach the engine. Skipped when no display can be opened.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "content/content.hpp"
+#include "engine/audio.hpp"
+#include "engine/input.hpp"
+#include "engine/log.hpp"
+#include "engine/sprite.hpp"
+#include "engine/ui.hpp"
+#include "engine/world.hpp"
+#include "frontend/window.hpp"
+
+// X11, D-Bus and the GL drivers keep allocations for the life of the process; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libX11\nleak:libxcb\nleak:libdbus\nleak:libGLX\nleak:libGL\nleak:libEGL\nleak:swrast\n"
+           "leak:libLLVM\nleak:libgallium\nleak:dri\nleak:libasound\nleak:libpulse\nleak:SDL_CreateWindow\n"
+           "leak:SDL_CreateRenderer\nleak:SDL_VideoInit\nleak:X11_\n";
+}
+
+namespace {
+
+using engine::Color;
+using engine::Vec2;
+using engine::Vec3;
+
+constexpr Color kInk = Color::Hex(0x264653);
+
+// Counts the application calls it gets.
+struct AppCalls : engine::Component {
+    int pauses = 0, resumes = 0, quits = 0;
+    void OnPause(bool paused) override { ++(paused ? pauses : resumes); }
+    void OnQuit() override { ++quits; }
+};
+
+engine::Entity& Sprite(engine::World& w, const char* name, const char* sprite, Vec3 at, Vec2 size, int order) {
+    engine::Entity& e = w.Create(name);
+    e.SetPosition(at);
+    auto& s = e.Add<engine::SpriteRenderer>();
+    s.sprite = sprite;
+    s.size = size;
+    s.sortingOrder = order;
+    return e;
+}
+
+engine::Entity& UiElement(engine::World& w, const char* name, engine::Entity& parent, Vec2 anchor, Vec2 pos,
+                          Vec2 size) {
+    engine::Entity& e = w.Create(name, &parent);
+    e.Add<engine::UiRect>().Set(anchor, pos, size);
+    return e;
+}
+
+// A small checkout: floor, belt, table, products, and a HUD with a panel, a label, a bar, a button and a
+// text field.
+void BuildFixture(engine::World& w) {
+    engine::Entity& camera = w.Create("Main Camera");
+    auto& cam = camera.Add<engine::Camera>();
+    cam.orthographicSize = 5.4f;
+    cam.background = Color::Hex(0xf6efe2);
+    camera.Add<AppCalls>();
+
+    Sprite(w, "Floor", "floor", {0, 0}, {19.2f, 10.8f}, -10);
+    engine::Entity& belt = w.Create("Belt");
+    auto& line = belt.Add<engine::LineRenderer>();
+    line.points = {{-9.6f, 3}, {9.6f, 3}};
+    line.width = 1.6f;
+    line.sprite = "belt";
+    line.sortingOrder = 2;
+    Sprite(w, "Table", "table", {-2.5f, -0.5f}, {8, 3}, 0);
+    Sprite(w, "Apple", "Apple", {-4, 3}, {1.2f, 1.2f}, 10);
+    Sprite(w, "Banana", "Banana", {-1, 3}, {1.2f, 1.2f}, 10).SetRotation(30);
+    Sprite(w, "Milk", "Milk", {2, 3}, {1.2f, 1.2f}, 10).SetLocalScale({1.5f, 1.5f, 1});
+    Sprite(w, "Held", "Cheese", {-4, 3.2f}, {1.2f, 1.2f}, 20);  // drawn over the apple
+
+    engine::Entity& canvas = w.Create("Canvas");
+    canvas.Add<engine::Canvas>();
+    engine::Entity& panel = UiElement(w, "HudPanel", canvas, {0, 1}, {260, -70}, {480, 110});
+    panel.Add<engine::Image>().sprite = "panel";
+    engine::Entity& day = UiElement(w, "DayLabel", panel, {0.5f, 0.5f}, {0, 0}, {440, 90});
+    auto& label = day.Add<engine::Label>();
+    label.text = "Day <b>12</b> <sprite name=\"icon_coin\">";
+    label.color = kInk;
+    label.fontSize = 56;
+    label.horizontal = engine::HorizontalAlign::Center;
+    label.vertical = engine::VerticalAlign::Middle;
+
+    engine::Entity& back = UiElement(w, "BarBack", canvas, {1, 1}, {-300, -70}, {500, 60});
+    back.Add<engine::Image>().sprite = "bar_back";
+    engine::Entity& fill = UiElement(w, "BarFill", back, {0.5f, 0.5f}, {0, 0}, {490, 50});
+    auto& fillImage = fill.Add<engine::Image>();
+    fillImage.sprite = "bar_fill";
+    fillImage.color = Color::Hex(0xe76f51);
+    fillImage.fillMethod = engine::Image::FillMethod::Horizontal;
+    fillImage.SetFill(0.5f);
+
+    engine::Entity& button = UiElement(w, "StartButton", canvas, {0.5f, 0}, {0, 140}, {420, 140});
+    button.Add<engine::Image>().sprite = "button";
+    button.Add<engine::Button>();
+    engine::Entity& caption = UiElement(w, "StartText", button, {0.5f, 0.5f}, {0, 6}, {400, 120});
+    auto& captionLabel = caption.Add<engine::Label>();
+    captionLabel.text = "Start";
+    captionLabel.fontSize = 60;
+    captionLabel.bold = true;
+    captionLabel.horizontal = engine::HorizontalAlign::Center;
+    captionLabel.vertical = engine::VerticalAlign::Middle;
+
+    engine::Entity& field = UiElement(w, "NameField", canvas, {0.5f, 0}, {0, 330}, {600, 90});
+    field.Add<engine::Image>();
+    field.Add<engine::TextInput>().placeholder = "Your name";
+}
+
+class WindowSmoke : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);  // the mixer opens and stays silent
+        w_ = std::make_unique<engine::World>();
+        w_->AddScene("Fixture", BuildFixture);
+        content::RegisterScenes(*w_);
+    }
+
+    // Opens the window, or skips the test when there is no display.
+    bool Open(int width = 1280, int height = 720) {
+        frontend::WindowOptions options;
+        options.width = width;
+        options.height = height;
+        options.spriteDir = content::DataDir() + "/sprites";
+        options.fixedFrameTime = 1.0f / 60;
+        std::string error;
+        window_ = frontend::Window::Open(*w_, options, error);
+        if (!window_) {
+            skipped_ = error;
+            return false;
+        }
+        return true;
+    }
+
+    frontend::Capture Frame() {
+        window_->CaptureNextFrame();
+        window_->Step();
+        return window_->LastCapture();
+    }
+
+    void Save(const frontend::Capture& c, const std::string& name) {
+        std::string error;
+        frontend::Window::SavePng(c, (std::filesystem::path(::testing::TempDir()) / name).string(), error);
+    }
+
+    // Window points of a screen (pixel) point.
+    Vec2 Points(Vec2 pixels) const {
+        Vec2 s = window_->PixelsPerPoint();
+        return {pixels.x / s.x, pixels.y / s.y};
+    }
+
+    void PushMouse(Uint32 type, Vec2 pixels) {
+        Vec2 p = Points(pixels);
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = window_->WindowId();
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = int(p.x);
+        e.button.y = int(p.y);
+        SDL_PushEvent(&e);
+    }
+
+    void PushWindowEvent(SDL_WindowEventID what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window_->WindowId();
+        e.window.event = Uint8(what);
+        SDL_PushEvent(&e);
+    }
+
+    engine::Entity& Find(const char* name) {
+        engine::Entity* e = w_->FindByName(name);
+        if (!e) throw std::runtime_error(std::string("no object ") + name);
+        return *e;
+    }
+
+    std::unique_ptr<engine::World> w_;
+    std::unique_ptr<frontend::Window> window_;
+    std::string skipped_;
+};
+
+#define OPEN_OR_SKIP(...) \
+    if (!Open(__VA_ARGS__)) GTEST_SKIP() << "no display: " << skipped_
+
+struct Stats {
+    size_t distinct = 0;
+    double lumaDeviation = 0;
+};
+
+Stats PictureStats(const frontend::Capture& c) {
+    std::set<uint32_t> colours;
+    double sum = 0, sum2 = 0;
+    for (int y = 0; y < c.height; y += 2)
+        for (int x = 0; x < c.width; x += 2) {
+            auto p = c.At(x, y);
+            colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            double l = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            sum += l;
+            sum2 += l * l;
+        }
+    double n = double((c.width / 2) * (c.height / 2));
+    return {colours.size(), std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n)))};
+}
+
+// Pixels of the rectangle within `tolerance` of the colour (each channel).
+int CountNear(const frontend::Capture& c, engine::PixelRect r, Color colour, int tolerance) {
+    int count = 0;
+    const int want[3] = {int(colour.r * 255), int(colour.g * 255), int(colour.b * 255)};
+    for (int y = int(r.y); y < int(r.y + r.h); ++y)
+        for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+            auto p = c.At(x, y);
+            if (std::abs(p[0] - want[0]) <= tolerance && std::abs(p[1] - want[1]) <= tolerance &&
+                std::abs(p[2] - want[2]) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+std::array<uint8_t, 4> PixelAtWorld(const frontend::Capture& c, Vec2 world) {
+    Vec2 s = engine::Camera::Main()->WorldToScreen(world);
+    return c.At(int(s.x), int(s.y));
+}
+
+// ---------------------------------------------------------------- drawing
+
+TEST_F(WindowSmoke, DrawsTheWorldAndTheHud) {
+    OPEN_OR_SKIP();
+    engine::LogCapture log;
+    w_->LoadSceneNow("Fixture");
+    window_->Run(5);
+    frontend::Capture c = Frame();
+    Save(c, "frontend_fixture.png");
+    ASSERT_FALSE(c.Empty());
+    EXPECT_EQ(Vec2(float(c.width), float(c.height)), w_->ScreenSize()) << "the world gets the drawable size";
+
+    Stats stats = PictureStats(c);
+    EXPECT_GT(stats.distinct, 200u) << "a blank or flat picture";
+    EXPECT_GT(stats.lumaDeviation, 10.0);
+
+    // The HUD label's text is drawn in its rectangle: dark ink on the light panel.
+    engine::PixelRect label = engine::ScreenRectOf(Find("DayLabel"));
+    EXPECT_GT(CountNear(c, label, kInk, 40), int(label.w * label.h * 0.02)) << "no text in the HUD label";
+    // The button's caption is white on teal.
+    engine::PixelRect caption = engine::ScreenRectOf(Find("StartText"));
+    EXPECT_GT(CountNear(c, caption, Color::White(), 30), int(caption.w * caption.h * 0.02));
+
+    // Products over the belt, and the held one over the product under it.
+    auto apple = PixelAtWorld(c, {-4.3f, 2.8f});
+    EXPECT_GT(apple[0], apple[1] + 60) << "the apple is not drawn over the belt";
+    auto held = PixelAtWorld(c, {-4, 3.0f});
+    EXPECT_GT(held[0], 200);
+    EXPECT_GT(held[1], 150) << "the sprite with the higher sorting order is not on top";
+    // Away from the products the belt band shows its grey.
+    auto belt = PixelAtWorld(c, {6.5f, 3.1f});
+    EXPECT_LT(std::abs(belt[0] - belt[2]), 40);
+    EXPECT_LT(belt[0], 140);
+
+    // The bar shows the tint on its filled half only.
+    engine::PixelRect bar = engine::ScreenRectOf(Find("BarFill"));
+    auto filled = c.At(int(bar.x + bar.w * 0.25f), int(bar.y + bar.h * 0.5f));
+    auto empty = c.At(int(bar.x + bar.w * 0.8f), int(bar.y + bar.h * 0.5f));
+    EXPECT_GT(filled[0], filled[2] + 80) << "the fill is not tinted";
+    EXPECT_GT(empty[2], 200) << "the bar is filled past its amount";
+
+    frontend::DrawCounts counts = window_->LastCounts();
+    EXPECT_EQ(counts.placeholders, 0);
+    EXPECT_TRUE(window_->MissingSprites().empty());
+    EXPECT_GE(counts.sprites, 6);
+    EXPECT_EQ(counts.lines, 1);
+    EXPECT_EQ(counts.inputs, 1);
+    EXPECT_FALSE(log.Contains("placeholder"));
+}
+
+TEST_F(WindowSmoke, MissingSpriteIsAPlaceholderLoggedOnce) {
+    OPEN_OR_SKIP();
+    engine::LogCapture log;
+    w_->LoadSceneNow("Fixture");
+    Sprite(*w_, "Ghost", "no_such_sprite", {4, -3}, {2, 2}, 10);
+    window_->Run(3);
+    EXPECT_EQ(window_->LastCounts().placeholders, 1);
+    EXPECT_EQ(window_->MissingSprites(), std::set<std::string>{"no_such_sprite"});
+    int warnings = 0;
+    for (auto& e : log.Sink().Entries()) warnings += e.text.find("no_such_sprite") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(WindowSmoke, FollowsTheWindowSize) {
+    OPEN_OR_SKIP(960, 540);
+    w_->LoadSceneNow("Fixture");
+    frontend::Capture small = Frame();
+    EXPECT_EQ(small.width, int(window_->DrawableSize().x));
+    EXPECT_EQ(w_->ScreenSize(), window_->DrawableSize());
+    // The HUD keeps its place against the top-left corner at any size.
+    engine::PixelRect panel = engine::ScreenRectOf(Find("HudPanel"));
+    EXPECT_NEAR(panel.y, 15 * engine::ScreenCanvasScale(w_->ScreenSize()), 1.0f);
+}
+
+// ---------------------------------------------------------------- input
+
+TEST_F(WindowSmoke, AClickReachesTheButton) {
+    OPEN_OR_SKIP();
+    w_->LoadSceneNow("Fixture");
+    int clicks = 0;
+    Find("StartButton").Get<engine::Button>()->AddListener([&] { ++clicks; });
+    window_->Run(2);
+    Vec2 centre = engine::ScreenRectOf(Find("StartButton")).Center();
+
+    PushMouse(SDL_MOUSEBUTTONDOWN, centre);
+    window_->Step();
+    EXPECT_TRUE(w_->Find<engine::Input>()->PointerHeld());
+    EXPECT_TRUE(Find("StartButton").Get<engine::Button>()->Pressed()) << "the press did not land on the button";
+    PushMouse(SDL_MOUSEBUTTONUP, centre);
+    window_->Step();
+    EXPECT_EQ(clicks, 1);
+
+    // A press off the button and a release on it is no click.
+    PushMouse(SDL_MOUSEBUTTONDOWN, {5, 5});
+    window_->Step();
+    PushMouse(SDL_MOUSEBUTTONUP, centre);
+    window_->Step();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WindowSmoke, PointerIsTrackedWithoutAButton) {
+    OPEN_OR_SKIP();
+    w_->LoadSceneNow("Fixture");
+    window_->Step();
+    Vec2 p = Points({400, 300});
+    SDL_WarpMouseInWindow(nullptr, int(p.x), int(p.y));
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = window_->WindowId();
+    e.motion.x = int(p.x);
+    e.motion.y = int(p.y);
+    SDL_PushEvent(&e);
+    window_->Step();
+    engine::Input& input = *w_->Find<engine::Input>();
+    EXPECT_FALSE(input.PointerHeld());
+    EXPECT_NEAR(input.PointerScreen().x, 400, 2);
+    EXPECT_NEAR(input.PointerScreen().y, 300, 2);
+}
+
+TEST_F(WindowSmoke, TypingGoesIntoTheFocusedField) {
+    OPEN_OR_SKIP();
+    w_->LoadSceneNow("Fixture");
+    window_->Run(2);
+    Vec2 centre = engine::ScreenRectOf(Find("NameField")).Center();
+    PushMouse(SDL_MOUSEBUTTONDOWN, centre);
+    window_->Step();
+    PushMouse(SDL_MOUSEBUTTONUP, centre);
+    window_->Step();
+    auto* field = Find("NameField").Get<engine::TextInput>();
+    ASSERT_TRUE(field->Focused());
+    window_->Step();
+    EXPECT_TRUE(SDL_IsTextInputActive()) << "text input is on while a field is focused";
+
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = window_->WindowId();
+    std::strcpy(text.text.text, "Ayşe");
+    SDL_PushEvent(&text);
+    window_->Step();
+    EXPECT_EQ(field->Text(), "Ayşe");
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = window_->WindowId();
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    SDL_PushEvent(&key);
+    window_->Step();
+    EXPECT_EQ(field->Text(), "Ayş");
+    key.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&key);
+    window_->Step();
+    EXPECT_FALSE(field->Focused());
+    window_->Step();
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+TEST_F(WindowSmoke, KeysReachTheEngine) {
+    OPEN_OR_SKIP();
+    w_->LoadSceneNow("Fixture");
+    window_->Step();
+    for (SDL_Keycode k : {SDLK_t, SDLK_ESCAPE}) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.windowID = window_->WindowId();
+        key.key.keysym.sym = k;
+        SDL_PushEvent(&key);
+    }
+    window_->Step();
+    engine::Input& input = *w_->Find<engine::Input>();
+    EXPECT_TRUE(input.KeyPressed('T'));
+    EXPECT_TRUE(input.KeyPressed(engine::Key::Escape));
+    window_->Step();
+    EXPECT_FALSE(input.KeyPressed('T')) << "a key counts for one frame";
+}
+
+// ---------------------------------------------------------------- the application
+
+TEST_F(WindowSmoke, FocusPausesAndResumesOnce) {
+    OPEN_OR_SKIP();
+    w_->LoadSceneNow("Fixture");
+    window_->Step();
+    AppCalls& calls = *Find("Main Camera").Get<AppCalls>();
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);  // still paused: no second call
+    window_->Step();
+    EXPECT_EQ(calls.pauses, 1);
+    EXPECT_EQ(calls.resumes, 0);
+    PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    window_->Step();
+    EXPECT_EQ(calls.resumes, 0) << "restored but still without focus";
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    window_->Step();
+    EXPECT_EQ(calls.pauses, 1);
+    EXPECT_EQ(calls.resumes, 1);
+}
+
+TEST_F(WindowSmoke, ClosingQuitsOnceAndEnds) {
+    OPEN_OR_SKIP();
+    w_->LoadSceneNow("Fixture");
+    window_->Step();
+    AppCalls& calls = *Find("Main Camera").Get<AppCalls>();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(window_->Step());
+    EXPECT_TRUE(window_->Ended());
+    EXPECT_EQ(calls.quits, 1);
+    EXPECT_TRUE(w_->QuitRequested());
+    EXPECT_FALSE(window_->Step());
+    EXPECT_EQ(calls.quits, 1);
+}
+
+TEST_F(WindowSmoke, TheGameAskingToQuitEndsTheWindow) {
+    OPEN_OR_SKIP();
+    w_->LoadSceneNow("Fixture");
+    window_->Step();
+    AppCalls& calls = *Find("Main Camera").Get<AppCalls>();
+    w_->RequestQuit();
+    EXPECT_FALSE(window_->Step());
+    EXPECT_EQ(calls.quits, 1) << "the quit calls run before the window closes";
+}
+
+TEST_F(WindowSmoke, SoundsAreGivenToTheEngine) {
+    OPEN_OR_SKIP();
+    EXPECT_TRUE(window_->SoundOpen());
+    engine::Audio& audio = *w_->Find<engine::Audio>();
+    ASSERT_TRUE(audio.Clip("scan_beep"));
+    EXPECT_NEAR(audio.Clip("scan_beep")->length, 0.16f, 1e-6f);
+    ASSERT_TRUE(audio.Clip("music"));
+    EXPECT_GT(audio.Clip("music")->length, 5.0f);
+}
+
+// ---------------------------------------------------------------- the game scene
+
+TEST_F(WindowSmoke, GameSceneIsDrawnWithItsHud) {
+    OPEN_OR_SKIP();
+    engine::LogCapture log;
+    w_->LoadSceneNow("GameScene");
+    ASSERT_TRUE(w_->SceneErrors().empty()) << w_->SceneErrors().front();
+    window_->Run(30);
+    frontend::Capture c = Frame();
+    Save(c, "frontend_game_scene.png");
+    ASSERT_FALSE(c.Empty());
+    Stats stats = PictureStats(c);
+    EXPECT_GT(stats.distinct, 200u);
+    EXPECT_GT(stats.lumaDeviation, 10.0);
+    frontend::DrawCounts counts = window_->LastCounts();
+    EXPECT_GT(counts.sprites, 0);
+    EXPECT_GT(counts.labels, 0) << "no HUD text";
+    EXPECT_EQ(counts.placeholders, 0) << "missing sprites";
+    for (const std::string& name : window_->MissingSprites()) ADD_FAILURE() << "no sprite " << name;
+    // The HUD strip at the top holds more than the background.
+    frontend::Capture strip;
+    strip.width = c.width;
+    strip.height = std::max(1, c.height / 10);
+    strip.rgba.assign(c.rgba.begin(), c.rgba.begin() + size_t(strip.width) * size_t(strip.height) * 4);
+    EXPECT_GT(PictureStats(strip).distinct, 20u) << "nothing drawn in the HUD strip";
+}
+
+}  // namespace
