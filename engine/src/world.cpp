@@ -308,15 +308,24 @@ uint32_t World::NextGeneration() {
 
 // ---------------------------------------------------------------- world: objects
 
-Entity& World::Create(std::string name, Entity* parent) {
-    uint32_t index;
-    if (!freeEntities_.empty()) {
-        index = freeEntities_.back();
-        freeEntities_.pop_back();
-    } else {
-        index = uint32_t(entities_.size());
-        entities_.emplace_back();
+namespace {
+
+// A free slot of a table: a reused one when there is one, else a new one at the end.
+template <class Slot>
+uint32_t TakeSlot(std::vector<Slot>& slots, std::vector<uint32_t>& freeList) {
+    if (!freeList.empty()) {
+        uint32_t index = freeList.back();
+        freeList.pop_back();
+        return index;
     }
+    slots.emplace_back();
+    return uint32_t(slots.size() - 1);
+}
+
+}  // namespace
+
+Entity& World::Create(std::string name, Entity* parent) {
+    uint32_t index = TakeSlot(entities_, freeEntities_);
     auto& slot = entities_[index];
     slot.generation = NextGeneration();
     slot.entity.reset(new Entity(*this));
@@ -343,14 +352,7 @@ Component* World::ResolveComponent(Handle h) const {
 }
 
 void World::Register(Component& c) {
-    uint32_t index;
-    if (!freeComponents_.empty()) {
-        index = freeComponents_.back();
-        freeComponents_.pop_back();
-    } else {
-        index = uint32_t(components_.size());
-        components_.emplace_back();
-    }
+    uint32_t index = TakeSlot(components_, freeComponents_);
     auto& slot = components_[index];
     slot.generation = NextGeneration();
     slot.component = &c;
