@@ -40,9 +40,9 @@ constexpr Vec2 kCharacterSize{1.5f, 1.9f};
 constexpr Vec2 kBubbleSize{2.6f, 1.45f};  // world units
 constexpr float kBubbleY = 1.75f;         // above the character's centre
 
-constexpr Vec3 kScannerPosition{3.3f, 0.0f, 0};
+constexpr Vec3 kScannerPosition{3.3f, 0.2f, 0};
 constexpr Vec2 kScannerTrigger{1.4f, 0.9f};
-constexpr Vec3 kMoneySpot{3.6f, -1.05f, 0};
+constexpr Vec3 kMoneySpot{3.5f, -1.15f, 0};
 constexpr Vec3 kSprayRest{8.6f, -0.5f, 0};  // right of the bin, clear of its trigger
 
 static_assert(kPlaceY + kCharacterTriggerOffset.y + kCharacterTrigger.y / 2 < kCounterZone.max.y);
@@ -110,8 +110,10 @@ void BuildCustomer(engine::World& world, engine::Entity& root, const std::string
     trigger.offset = kCharacterTriggerOffset;
     trigger.isTrigger = true;
 
+    // The bubble itself is a sprite, so a product carried over it is drawn on top; the bar and the order
+    // list are world-space UI above everything.
+    SpriteChild(world, "CustomerBubble", root, {0, kBubbleY, 0}, "panel", kBubbleSize, kOrderCharacters);
     engine::Entity& canvas = WorldCanvas(world, "CustomerCanvas", root, {0, kBubbleY, 0}, kBubbleSize, 1);
-    UiImage(world, "CustomerBubble", canvas, "panel", Color::White());
 
     engine::Entity& track = world.Create("CustomerPatienceTrack", &canvas);
     auto& trackRect = track.Add<engine::UiRect>();
@@ -163,7 +165,7 @@ void BuildThief(engine::World& world, engine::Entity& root) {
 void BuildMoney(engine::World& world, engine::Entity& root) {
     AddSprite(root, "money", {0.95f, 0.65f}, kOrderProducts);
     root.Add<engine::BoxCollider>().size = {1.0f, 0.7f};
-    engine::Entity& canvas = WorldCanvas(world, "MoneyCanvas", root, {0, 0.55f, 0}, {1.4f, 0.42f}, 2);
+    engine::Entity& canvas = WorldCanvas(world, "MoneyCanvas", root, {0, 0.5f, 0}, {1.4f, 0.42f}, 2);
     UiImage(world, "MoneyAmountBack", canvas, "panel", Color::Hex(0x2a9d8f));
     engine::Entity& labelObject = world.Create("MoneyAmountText", &canvas);
     labelObject.Add<engine::UiRect>().SetFill();

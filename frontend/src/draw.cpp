@@ -10,6 +10,8 @@ namespace frontend {
 
 namespace {
 
+constexpr float kArtPixelsPerUnit = 100;  // the art is drawn at 100 of its pixels a world unit
+
 uint8_t Byte(float v) {
     if (!(v > 0)) return 0;
     if (v >= 1) return 255;
@@ -123,6 +125,13 @@ void SceneDrawer::DrawSprite(const engine::SpriteRenderer& sprite, const engine:
     if (!OnScreen(renderer_, c.x, c.y, std::hypot(w, h) / 2)) return;
     ++counts_.sprites;
     SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+    // A frame (a speech bubble, a panel) keeps round corners when it is upright.
+    const SvgInfo* info = sprites_.Info(sprite.sprite);
+    if (info && info->slice > 0 && std::fabs(std::remainder(e.Rotation(), 360.0f)) < 0.01f) {
+        const float sliceScale = ppu / kArtPixelsPerUnit * std::min(std::fabs(scale.x), std::fabs(scale.y));
+        DrawSpriteRect(sprite.sprite, dst, ToSdl(sprite.color), sliceScale);
+        return;
+    }
     SpriteCache::Raster raster = sprites_.Get(sprite.sprite, w, h);
     if (!raster.texture) {
         DrawPlaceholder(sprite.sprite, dst, sprite.color.a);

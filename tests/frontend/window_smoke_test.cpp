@@ -19,10 +19,12 @@
 #include "frontend/window.hpp"
 
 // X11, D-Bus and the GL drivers keep allocations for the life of the process; they are not ours to free.
+// Libraries SDL opens stay loaded to the end (dlclose does nothing in this test program), so the leak
+// checker can still name them at exit.
+extern "C" int dlclose(void*) { return 0; }
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libX11\nleak:libxcb\nleak:libdbus\nleak:libGLX\nleak:libGL\nleak:libEGL\nleak:swrast\n"
-           "leak:libLLVM\nleak:libgallium\nleak:dri\nleak:libasound\nleak:libpulse\nleak:SDL_CreateWindow\n"
-           "leak:SDL_CreateRenderer\nleak:SDL_VideoInit\nleak:X11_\n";
+    return "leak:libX11\nleak:libxcb\nleak:libdbus\nleak:libGLX\nleak:libGL\nleak:libEGL\nleak:_dri.so\n"
+           "leak:libLLVM\nleak:libgallium\nleak:libglapi\nleak:libasound\nleak:libpulse\n";
 }
 
 namespace {
