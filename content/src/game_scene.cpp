@@ -1,6 +1,6 @@
 // The game scene: camera and canvas, then each subsystem's part, then the wiring between them.
-#include "content/content.hpp"
 #include "content/game_scene.hpp"
+#include "content/content.hpp"
 #include "engine/input.hpp"
 #include "engine/ui.hpp"
 
@@ -34,6 +34,8 @@ void BuildGameScene(engine::World& world) {
 
 }  // namespace
 
-void RegisterGameScene(engine::World& world) { world.AddScene("GameScene", BuildGameScene); }
+void RegisterGameScene(engine::World& world) {
+    world.AddScene("GameScene", BuildGameScene);
+}
 
 }  // namespace content

@@ -6,7 +6,9 @@
 
 namespace content {
 
-std::string DataDir() { return CS_CONTENT_DIR; }
+std::string DataDir() {
+    return CS_CONTENT_DIR;
+}
 
 void RegisterGameScene(engine::World& world);
 

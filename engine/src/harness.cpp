@@ -27,7 +27,8 @@ std::string MakeTempDir() {
 
 }  // namespace
 
-Harness::Harness(HarnessOptions options) : options_(std::move(options)), sink_(std::make_shared<MemorySink>()) {
+Harness::Harness(HarnessOptions options)
+    : options_(std::move(options)), sink_(std::make_shared<MemorySink>()) {
     if (options_.dataDir.empty()) {
         options_.dataDir = MakeTempDir();
         ownsDir_ = true;
@@ -59,9 +60,13 @@ void Harness::MakeWorld() {
     quitted_ = false;
 }
 
-Input& Harness::In() { return world_->Use<Input>(); }
+Input& Harness::In() {
+    return world_->Use<Input>();
+}
 
-void Harness::Launch() { MakeWorld(); }
+void Harness::Launch() {
+    MakeWorld();
+}
 
 void Harness::LoadScene(std::string_view name) {
     try {
@@ -69,12 +74,17 @@ void Harness::LoadScene(std::string_view name) {
     } catch (const std::exception& e) {
         throw HarnessFailure(e.what());
     }
-    if (!world_->SceneErrors().empty()) throw HarnessFailure("scene '" + std::string(name) + "' has errors: " +
-                                                             world_->SceneErrors().front());
+    if (!world_->SceneErrors().empty())
+        throw HarnessFailure("scene '" + std::string(name) +
+                             "' has errors: " + world_->SceneErrors().front());
 }
 
-void Harness::Pause() { world_->Pause(true); }
-void Harness::Resume() { world_->Pause(false); }
+void Harness::Pause() {
+    world_->Pause(true);
+}
+void Harness::Resume() {
+    world_->Pause(false);
+}
 
 void Harness::Quit() {
     world_->Quit();
@@ -106,7 +116,9 @@ Vec2 Harness::ScreenOf(Vec2 world) const {
     return world;
 }
 
-Entity* Harness::Find(std::string_view name) const { return world_->FindByName(name); }
+Entity* Harness::Find(std::string_view name) const {
+    return world_->FindByName(name);
+}
 
 Entity* Harness::FindAny(std::string_view name) const {
     for (Entity* e : world_->AllEntities())
@@ -120,7 +132,9 @@ Vec2 Harness::WorldOf(std::string_view objectName) const {
     return e->Position().Xy();
 }
 
-void Harness::PointerTo(Vec2 world) { PointerToScreen(ScreenOf(world)); }
+void Harness::PointerTo(Vec2 world) {
+    PointerToScreen(ScreenOf(world));
+}
 void Harness::PointerToScreen(Vec2 screen) {
     pointer_ = screen;
     In().FeedPointerMove(screen);
@@ -184,7 +198,8 @@ void Harness::Key(engine::Key key) {
 
 void Harness::Type(std::string_view inputName, std::string_view text) {
     Entity* e = Find(inputName);
-    if (!e || !e->Get<TextInput>()) throw HarnessFailure("no active text input named '" + std::string(inputName) + "'");
+    if (!e || !e->Get<TextInput>())
+        throw HarnessFailure("no active text input named '" + std::string(inputName) + "'");
     Click(inputName);
     In().FeedText(std::string(text));
     Frames(1);
@@ -225,10 +240,14 @@ int Harness::Count(std::string_view name) const {
 std::string Harness::PrefText(std::string_view key) const {
     Prefs& p = world_->Preferences();
     switch (p.Type(key)) {
-        case PrefType::Int: return ToText(p.GetInt(key));
-        case PrefType::Float: return ToText(p.GetFloat(key));
-        case PrefType::String: return p.GetString(key);
-        case PrefType::None: break;
+        case PrefType::Int:
+            return ToText(p.GetInt(key));
+        case PrefType::Float:
+            return ToText(p.GetFloat(key));
+        case PrefType::String:
+            return p.GetString(key);
+        case PrefType::None:
+            break;
     }
     return {};
 }
@@ -237,9 +256,12 @@ std::string Harness::DumpPrefs() const {
     std::ostringstream out;
     for (const PrefEntry& e : world_->Preferences().Entries()) {
         out << e.key << " = ";
-        if (auto* i = std::get_if<int>(&e.value)) out << "int " << *i;
-        else if (auto* f = std::get_if<float>(&e.value)) out << "float " << ToText(*f);
-        else if (auto* s = std::get_if<std::string>(&e.value)) out << "string \"" << *s << "\"";
+        if (auto* i = std::get_if<int>(&e.value))
+            out << "int " << *i;
+        else if (auto* f = std::get_if<float>(&e.value))
+            out << "float " << ToText(*f);
+        else if (auto* s = std::get_if<std::string>(&e.value))
+            out << "string \"" << *s << "\"";
         out << '\n';
     }
     return out.str();

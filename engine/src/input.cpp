@@ -40,11 +40,21 @@ Vec2 Camera::WorldToScreen(Vec2 world) const {
 
 // ---------------------------------------------------------------- input
 
-void Input::FeedPointerDown(Vec2 screen) { queue_.push_back({Event::Down, screen}); }
-void Input::FeedPointerUp(Vec2 screen) { queue_.push_back({Event::Up, screen}); }
-void Input::FeedPointerMove(Vec2 screen) { queue_.push_back({Event::Move, screen}); }
-void Input::FeedKey(Key key) { keyQueue_.push_back(key); }
-void Input::FeedText(std::string utf8) { textQueue_ += utf8; }
+void Input::FeedPointerDown(Vec2 screen) {
+    queue_.push_back({Event::Down, screen});
+}
+void Input::FeedPointerUp(Vec2 screen) {
+    queue_.push_back({Event::Up, screen});
+}
+void Input::FeedPointerMove(Vec2 screen) {
+    queue_.push_back({Event::Move, screen});
+}
+void Input::FeedKey(Key key) {
+    keyQueue_.push_back(key);
+}
+void Input::FeedText(std::string utf8) {
+    textQueue_ += utf8;
+}
 
 void Input::BeginFrame() {
     pressed_ = released_ = false;
@@ -70,7 +80,9 @@ Vec2 Input::PointerWorld() const {
     return position_;
 }
 
-bool Input::KeyPressed(Key key) const { return std::find(keys_.begin(), keys_.end(), key) != keys_.end(); }
+bool Input::KeyPressed(Key key) const {
+    return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
+}
 
 void Input::AddPicker(int priority, Picker picker) {
     pickers_.emplace_back(priority, std::move(picker));

@@ -21,10 +21,14 @@ Registry& TheRegistry() {
 
 std::string_view LevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
-        case LogLevel::Exception: return "exception";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+        case LogLevel::Exception:
+            return "exception";
     }
     return "info";
 }
@@ -66,8 +70,8 @@ void MemorySink::Clear() {
 void ConsoleSink::Write(const LogEntry& entry) {
     if (entry.level < minimum_) return;
     FILE* stream = entry.level == LogLevel::Info ? stdout : stderr;
-    std::string line = entry.level == LogLevel::Info ? entry.text
-                                                     : std::string(LevelName(entry.level)) + ": " + entry.text;
+    std::string line =
+        entry.level == LogLevel::Info ? entry.text : std::string(LevelName(entry.level)) + ": " + entry.text;
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stream);
     std::fflush(stream);
@@ -97,11 +101,21 @@ void Log::Write(LogLevel level, std::string_view text) {
     for (auto& sink : sinks) sink->Write(entry);
 }
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
-void Log::Exception(std::string_view text) { Write(LogLevel::Exception, text); }
-void Log::Exception(const std::exception& error) { Write(LogLevel::Exception, error.what()); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
+void Log::Exception(std::string_view text) {
+    Write(LogLevel::Exception, text);
+}
+void Log::Exception(const std::exception& error) {
+    Write(LogLevel::Exception, error.what());
+}
 
 void Log::AddSink(std::shared_ptr<LogSink> sink) {
     std::lock_guard lock(TheRegistry().mutex);
@@ -119,7 +133,11 @@ void Log::ClearSinks() {
     TheRegistry().sinks.clear();
 }
 
-LogCapture::LogCapture() : sink_(std::make_shared<MemorySink>()) { Log::AddSink(sink_); }
-LogCapture::~LogCapture() { Log::RemoveSink(sink_); }
+LogCapture::LogCapture() : sink_(std::make_shared<MemorySink>()) {
+    Log::AddSink(sink_);
+}
+LogCapture::~LogCapture() {
+    Log::RemoveSink(sink_);
+}
 
 }  // namespace engine

@@ -33,7 +33,7 @@ const char* const kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
 // Owns one prepared statement.
 class Statement {
-  public:
+public:
     Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -43,7 +43,7 @@ class Statement {
     sqlite3_stmt* Get() const { return stmt_; }
     int Step() { return sqlite3_step(stmt_); }
 
-  private:
+private:
     sqlite3_stmt* stmt_ = nullptr;
     int rc_ = SQLITE_OK;
 };

@@ -135,7 +135,7 @@ std::optional<Tag> ReadTag(std::string_view inner) {
 }
 
 class Parser {
-  public:
+public:
     std::vector<TextRun> Parse(std::string_view text) {
         size_t i = 0;
         while (i < text.size()) {
@@ -168,7 +168,7 @@ class Parser {
         return std::move(runs_);
     }
 
-  private:
+private:
     TextRun Current(RunKind kind) const {
         TextRun run;
         run.kind = kind;

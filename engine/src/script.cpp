@@ -47,18 +47,24 @@ std::vector<Token> Tokenize(const std::string& line) {
                 if (d == '\\') {
                     if (i >= line.size()) throw ScriptError("a backslash ends the line");
                     char e = line[i++];
-                    if (e == 'n') t.text += '\n';
-                    else if (e == '"') t.text += '"';
-                    else if (e == '\\') t.text += '\\';
-                    else if (e == 't') t.text += '\t';
-                    else throw ScriptError(std::string("unknown escape \\") + e);
+                    if (e == 'n')
+                        t.text += '\n';
+                    else if (e == '"')
+                        t.text += '"';
+                    else if (e == '\\')
+                        t.text += '\\';
+                    else if (e == 't')
+                        t.text += '\t';
+                    else
+                        throw ScriptError(std::string("unknown escape \\") + e);
                 } else {
                     t.text += d;
                 }
             }
             if (!closed) throw ScriptError("a string is not closed");
         } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') t.text += line[i++];
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                t.text += line[i++];
         }
         out.push_back(std::move(t));
     }
@@ -78,8 +84,8 @@ long Whole(const Token& t, const char* what) {
     long v = 0;
     const char* end = t.text.data() + t.text.size();
     auto [p, ec] = std::from_chars(t.text.data(), end, v);
-    if (ec != std::errc() || p != end) throw ScriptError(std::string(what) + " must be a whole number, not '" +
-                                                         t.text + "'");
+    if (ec != std::errc() || p != end)
+        throw ScriptError(std::string(what) + " must be a whole number, not '" + t.text + "'");
     return v;
 }
 
@@ -92,10 +98,14 @@ bool Bool(const Token& t) {
 std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
-        if (c == '\n') out += "\\n";
-        else if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -118,9 +128,10 @@ public:
         const std::string& cmd = args[0].text;
         auto need = [&](size_t lo, size_t hi) {
             if (args.size() - 1 < lo || args.size() - 1 > hi)
-                throw ScriptError("'" + cmd + "' takes " +
-                                  (lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi)) +
-                                  " argument(s)");
+                throw ScriptError(
+                    "'" + cmd + "' takes " +
+                    (lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi)) +
+                    " argument(s)");
         };
         auto point = [&](size_t i) -> Vec2 {
             if (!args[i].quoted && !args[i].text.empty() && args[i].text[0] == '@')
@@ -203,10 +214,14 @@ public:
             need(3, 3);
             Prefs& p = h_.Preferences();
             const std::string& type = args[2].text;
-            if (type == "int") p.SetInt(args[1].text, int(Whole(args[3], "value")));
-            else if (type == "float") p.SetFloat(args[1].text, float(Number(args[3], "value")));
-            else if (type == "string") p.SetString(args[1].text, args[3].text);
-            else throw ScriptError("set-pref takes int, float or string, not '" + type + "'");
+            if (type == "int")
+                p.SetInt(args[1].text, int(Whole(args[3], "value")));
+            else if (type == "float")
+                p.SetFloat(args[1].text, float(Number(args[3], "value")));
+            else if (type == "string")
+                p.SetString(args[1].text, args[3].text);
+            else
+                throw ScriptError("set-pref takes int, float or string, not '" + type + "'");
             p.Save();
         } else if (cmd == "delete-pref") {
             need(1, 1);
@@ -218,10 +233,14 @@ public:
         } else if (cmd == "dump") {
             need(1, 1);
             const std::string& what = args[1].text;
-            if (what == "prefs") report_ += h_.DumpPrefs();
-            else if (what == "scene") report_ += h_.DumpScene();
-            else if (what == "log") report_ += h_.DumpLog();
-            else throw ScriptError("dump takes prefs, scene or log");
+            if (what == "prefs")
+                report_ += h_.DumpPrefs();
+            else if (what == "scene")
+                report_ += h_.DumpScene();
+            else if (what == "log")
+                report_ += h_.DumpLog();
+            else
+                throw ScriptError("dump takes prefs, scene or log");
         } else if (cmd == "expect") {
             if (args.size() < 2) throw ScriptError("expect needs what to check");
             Expect(args);
@@ -243,25 +262,27 @@ private:
     void Expect(const std::vector<Token>& args) {
         const std::string& what = args[1].text;
         auto need = [&](size_t n) {
-            if (args.size() != n + 2) throw ScriptError("expect " + what + " takes " + std::to_string(n) +
-                                                        " argument(s)");
+            if (args.size() != n + 2)
+                throw ScriptError("expect " + what + " takes " + std::to_string(n) + " argument(s)");
         };
         if (what == "log") {
             need(1);
-            if (!h_.LogHas(args[2].text)) throw ExpectFailed("no log line equal to " + Quote(args[2].text) +
-                                                             " since the last mark");
+            if (!h_.LogHas(args[2].text))
+                throw ExpectFailed("no log line equal to " + Quote(args[2].text) + " since the last mark");
         } else if (what == "log-contains") {
             need(1);
-            if (!h_.LogContains(args[2].text)) throw ExpectFailed("no log line containing " + Quote(args[2].text) +
-                                                                  " since the last mark");
+            if (!h_.LogContains(args[2].text))
+                throw ExpectFailed("no log line containing " + Quote(args[2].text) + " since the last mark");
         } else if (what == "no-log") {
             need(1);
-            if (h_.LogContains(args[2].text)) throw ExpectFailed("a log line contains " + Quote(args[2].text));
+            if (h_.LogContains(args[2].text))
+                throw ExpectFailed("a log line contains " + Quote(args[2].text));
         } else if (what == "text") {
             need(2);
             std::string found = Guard([&] { return h_.Text(args[2].text); });
-            if (found != args[3].text) throw ExpectFailed("text of " + args[2].text + ": expected " +
-                                                          Quote(args[3].text) + ", found " + Quote(found));
+            if (found != args[3].text)
+                throw ExpectFailed("text of " + args[2].text + ": expected " + Quote(args[3].text) +
+                                   ", found " + Quote(found));
         } else if (what == "active") {
             need(2);
             bool want = Bool(args[3]);
@@ -271,24 +292,28 @@ private:
             need(2);
             bool want = Bool(args[3]);
             bool found = Guard([&] { return h_.Interactable(args[2].text); });
-            if (found != want) throw ExpectFailed(args[2].text + " is " + (found ? "" : "not ") + "interactable");
+            if (found != want)
+                throw ExpectFailed(args[2].text + " is " + (found ? "" : "not ") + "interactable");
         } else if (what == "pref") {
             need(2);
             bool has = h_.Preferences().Has(args[2].text);
             if (!args[3].quoted && args[3].text == "absent") {
-                if (has) throw ExpectFailed("pref " + args[2].text + " is " + Quote(h_.PrefText(args[2].text)));
+                if (has)
+                    throw ExpectFailed("pref " + args[2].text + " is " + Quote(h_.PrefText(args[2].text)));
             } else {
                 if (!has) throw ExpectFailed("pref " + args[2].text + " is absent");
                 std::string found = h_.PrefText(args[2].text);
-                if (found != args[3].text) throw ExpectFailed("pref " + args[2].text + ": expected " +
-                                                              Quote(args[3].text) + ", found " + Quote(found));
+                if (found != args[3].text)
+                    throw ExpectFailed("pref " + args[2].text + ": expected " + Quote(args[3].text) +
+                                       ", found " + Quote(found));
             }
         } else if (what == "count") {
             need(2);
             long want = Whole(args[3], "count");
             int found = h_.Count(args[2].text);
-            if (found != want) throw ExpectFailed("count of " + args[2].text + ": expected " + std::to_string(want) +
-                                                  ", found " + std::to_string(found));
+            if (found != want)
+                throw ExpectFailed("count of " + args[2].text + ": expected " + std::to_string(want) +
+                                   ", found " + std::to_string(found));
         } else if (what == "timescale") {
             need(1);
             double want = Number(args[2], "time scale");

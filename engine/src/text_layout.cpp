@@ -90,7 +90,7 @@ std::vector<Token> Tokenize(const std::vector<TextRun>& runs) {
 }
 
 class Layouter {
-  public:
+public:
     Layouter(const std::vector<TextRun>& runs, const LayoutOptions& options, const TextMeasurer& measurer)
         : runs_(runs),
           options_(options),
@@ -119,7 +119,7 @@ class Layouter {
         return Assemble();
     }
 
-  private:
+private:
     struct Entry {
         size_t run = 0;
         bool sprite = false;

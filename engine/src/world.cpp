@@ -27,8 +27,8 @@ constexpr int kMaxDestroyRounds = 64;
 
 void WiringCheck::Need(bool present, std::string_view field, std::string_view what) {
     if (present) return;
-    errors_.push_back("scene '" + scene_ + "', object '" + entity_ + "': field '" + std::string(field) + "' " +
-                      std::string(what));
+    errors_.push_back("scene '" + scene_ + "', object '" + entity_ + "': field '" + std::string(field) +
+                      "' " + std::string(what));
 }
 
 // ---------------------------------------------------------------- coroutine glue
@@ -72,13 +72,19 @@ bool OwnerAlive(Handle owner) {
     return w && w->ResolveComponent(owner) != nullptr;
 }
 
-Handle OwnerOf(const Component* component) { return component ? component->Id() : Handle{}; }
+Handle OwnerOf(const Component* component) {
+    return component ? component->Id() : Handle{};
+}
 
 // ---------------------------------------------------------------- component
 
-World& Component::TheWorld() const { return owner_->TheWorld(); }
+World& Component::TheWorld() const {
+    return owner_->TheWorld();
+}
 
-bool Component::IsLive() const { return enabled_ && created_ && !pendingDestroy_ && owner_ && owner_->Active(); }
+bool Component::IsLive() const {
+    return enabled_ && created_ && !pendingDestroy_ && owner_ && owner_->Active();
+}
 
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
@@ -108,14 +114,24 @@ std::string Component::TypeName() const {
 RoutineId Component::StartRoutine(Routine routine, StartMode mode) {
     return TheWorld().StartRoutine(*this, std::move(routine), mode);
 }
-void Component::StopRoutine(RoutineId id) { TheWorld().StopRoutine(id); }
-void Component::StopAllRoutines() { TheWorld().StopRoutines(*this); }
-bool Component::RoutineRunning(RoutineId id) const { return TheWorld().RoutineRunning(id); }
+void Component::StopRoutine(RoutineId id) {
+    TheWorld().StopRoutine(id);
+}
+void Component::StopAllRoutines() {
+    TheWorld().StopRoutines(*this);
+}
+bool Component::RoutineRunning(RoutineId id) const {
+    return TheWorld().RoutineRunning(id);
+}
 void Component::Schedule(std::string name, float delay, std::function<void()> call) {
     TheWorld().Schedule(*this, std::move(name), delay, std::move(call));
 }
-void Component::CancelScheduled(std::string_view name) { TheWorld().CancelScheduled(*this, name); }
-bool Component::IsScheduled(std::string_view name) const { return TheWorld().IsScheduled(*this, name); }
+void Component::CancelScheduled(std::string_view name) {
+    TheWorld().CancelScheduled(*this, name);
+}
+bool Component::IsScheduled(std::string_view name) const {
+    return TheWorld().IsScheduled(*this, name);
+}
 
 // ---------------------------------------------------------------- entity
 
@@ -146,7 +162,9 @@ void Entity::KeepAcrossLoads() {
     kept_ = true;
 }
 
-Entity* Entity::Parent() const { return parent_.IsNull() ? nullptr : world_->Resolve(parent_); }
+Entity* Entity::Parent() const {
+    return parent_.IsNull() ? nullptr : world_->Resolve(parent_);
+}
 
 std::vector<Entity*> Entity::Children() const {
     std::vector<Entity*> out;
@@ -162,7 +180,9 @@ Entity* Entity::Child(std::string_view name) const {
     return nullptr;
 }
 
-Entity* Entity::ChildAt(size_t i) const { return i < children_.size() ? world_->Resolve(children_[i]) : nullptr; }
+Entity* Entity::ChildAt(size_t i) const {
+    return i < children_.size() ? world_->Resolve(children_[i]) : nullptr;
+}
 
 void Entity::SetParent(Entity* parent, bool keepWorldPose) {
     if (parent == Parent()) return;
@@ -281,7 +301,9 @@ World::~World() {
     gCurrent = nullptr;
 }
 
-World* World::Current() { return gCurrent; }
+World* World::Current() {
+    return gCurrent;
+}
 
 World& World::Get() {
     if (!gCurrent) throw std::logic_error("no world exists");
@@ -298,7 +320,9 @@ Prefs& World::Preferences() {
     return *prefs_;
 }
 
-Random& World::Rng() { return *random_; }
+Random& World::Rng() {
+    return *random_;
+}
 
 uint32_t World::NextGeneration() {
     uint32_t g = ++gGeneration;
@@ -490,8 +514,8 @@ void World::ApplyDestructions() {
         for (auto h : entities)
             if (Entity* e = Resolve(h)) DestroyNow(*e);
     }
-    Log::Error("destruction calls kept destroying objects; stopped after " + std::to_string(kMaxDestroyRounds) +
-               " rounds");
+    Log::Error("destruction calls kept destroying objects; stopped after " +
+               std::to_string(kMaxDestroyRounds) + " rounds");
 }
 
 void World::DestroyNow(Entity& root) {
@@ -612,12 +636,17 @@ std::vector<Entity*> World::AllEntities() const {
 
 // ---------------------------------------------------------------- world: templates and scenes
 
-void World::AddTemplate(std::string name, TemplateBuilder build) { templates_[std::move(name)] = std::move(build); }
+void World::AddTemplate(std::string name, TemplateBuilder build) {
+    templates_[std::move(name)] = std::move(build);
+}
 
-bool World::HasTemplate(std::string_view name) const { return templates_.count(std::string(name)) > 0; }
+bool World::HasTemplate(std::string_view name) const {
+    return templates_.count(std::string(name)) > 0;
+}
 
 Entity& World::Instantiate(std::string_view name, Entity* parent) {
-    Entity& e = Instantiate(name, parent ? parent->Position() : Vec3{}, parent ? parent->Rotation() : 0, parent);
+    Entity& e =
+        Instantiate(name, parent ? parent->Position() : Vec3{}, parent ? parent->Rotation() : 0, parent);
     return e;
 }
 
@@ -755,16 +784,16 @@ void World::RunFrame(float realFrameTime) {
     clock_.unscaledTime += realFrameTime;
     gPostClock = clock_.unscaledTime;
 
-    ForEachService([&](Service& s) { s.BeginFrame(); });   // 1
-    StartPending();                                                  // 2
-    FixedSteps();                                                    // 3
-    Updates();                                                       // 4
-    RunTimers();                                                     // 5
+    ForEachService([&](Service& s) { s.BeginFrame(); });  // 1
+    StartPending();                                       // 2
+    FixedSteps();                                         // 3
+    Updates();                                            // 4
+    RunTimers();                                          // 5
     RunRoutines(false);
     RunPosts();
-    ForEachService([&](Service& s) { s.RouteTaps(); });    // 6
-    ForEachService([&](Service& s) { s.Draw(); });         // 7
-    RunRoutines(true);                                               // 8
+    ForEachService([&](Service& s) { s.RouteTaps(); });  // 6
+    ForEachService([&](Service& s) { s.Draw(); });       // 7
+    RunRoutines(true);                                   // 8
     ApplyDestructions();
     if (pendingScene_ >= 0) PerformLoad(pendingScene_);
     ForEachService([&](Service& s) { s.EndFrame(); });
@@ -934,18 +963,24 @@ bool World::RoutineReady(const RoutineSlot& s, bool endOfFrame) const {
     if (w.kind == WaitKind::EndOfFrame) return endOfFrame;
     if (endOfFrame) return false;
     switch (w.kind) {
-        case WaitKind::Start: return true;
-        case WaitKind::NextFrame: return clock_.frame > w.frame;
-        case WaitKind::Scaled: return clock_.frame > w.frame && clock_.time >= w.deadline;
-        case WaitKind::Unscaled: return clock_.frame > w.frame && clock_.unscaledTime >= w.deadline;
+        case WaitKind::Start:
+            return true;
+        case WaitKind::NextFrame:
+            return clock_.frame > w.frame;
+        case WaitKind::Scaled:
+            return clock_.frame > w.frame && clock_.time >= w.deadline;
+        case WaitKind::Unscaled:
+            return clock_.frame > w.frame && clock_.unscaledTime >= w.deadline;
         case WaitKind::Condition: {
             if (clock_.frame <= w.frame || !w.condition) return false;
             bool ok = false;
             const_cast<World*>(this)->Guard(ResolveComponent(s.owner), [&] { ok = w.condition(); });
             return ok;
         }
-        case WaitKind::Task: return !w.task || w.task->done;
-        case WaitKind::EndOfFrame: return false;
+        case WaitKind::Task:
+            return !w.task || w.task->done;
+        case WaitKind::EndOfFrame:
+            return false;
     }
     return false;
 }
@@ -1002,9 +1037,8 @@ void World::RunPosts() {
             }
         }
     }
-    std::sort(due.begin(), due.end(), [](const Post_& a, const Post_& b) {
-        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-    });
+    std::sort(due.begin(), due.end(),
+              [](const Post_& a, const Post_& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
     for (auto& p : due) Guard(nullptr, [&] { p.call(); });
 }
 

@@ -100,7 +100,7 @@ void WriteRealDatabase(const fs::path& db) {
 }
 
 class PrefsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         static int counter = 0;
         dir_ = fs::temp_directory_path() /
@@ -371,7 +371,7 @@ TEST_F(PrefsTest, CompanionFilesMoveWithTheDamagedFile) {
 
 // Holds a write lock on the database from a second connection, as another process would.
 class ForeignLock {
-  public:
+public:
     explicit ForeignLock(const fs::path& path) {
         sqlite3_open(path.c_str(), &db_);
         locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -384,7 +384,7 @@ class ForeignLock {
         db_ = nullptr;
     }
 
-  private:
+private:
     sqlite3* db_ = nullptr;
     bool locked_ = false;
 };

@@ -86,7 +86,8 @@ void Setup(World& w) {
         bell.Add<Bell>();
         std::string error;
         world.Use<Localization>().Load(nlohmann::json::parse(R"({"locales":[{"code":"en","name":"English"}],
-            "tables":{"Words":{"en":{"Bell":"bell"}}}})"), error);
+            "tables":{"Words":{"en":{"Bell":"bell"}}}})"),
+                                       error);
         Entity& ball = world.Create("Ball");
         ball.SetPosition({-3, 3, 0});
         ball.Add<Body>();
@@ -105,7 +106,9 @@ HarnessOptions Options() {
     return o;
 }
 
-int RunFixture(const std::string& script, std::string& report) { return RunScript(script, "test.script", Options(), report); }
+int RunFixture(const std::string& script, std::string& report) {
+    return RunScript(script, "test.script", Options(), report);
+}
 
 }  // namespace
 
@@ -163,7 +166,7 @@ frames 1
 expect pref Count 1
 dump prefs
 )",
-                   report);
+                          report);
     EXPECT_EQ(code, 0) << report;
     EXPECT_NE(report.find("Count = int 1"), std::string::npos) << report;
 }
@@ -179,7 +182,8 @@ TEST(Script, FailuresNameTheLineAndWhatWasFound) {
          "test.script:3: failed: text of CountText: expected \"Count: 9\", found \"Count: 0\""},
         {"scene Fixture\nexpect pref Count 3\n", 1, "test.script:2: failed: pref Count is absent"},
         {"scene Fixture\nclick Nothing\n", 1, "test.script:2: failed: no active object named 'Nothing'"},
-        {"scene Fixture\nuntil-log \"never\" 0.1\n", 1, "test.script:2: failed: no log line containing \"never\""},
+        {"scene Fixture\nuntil-log \"never\" 0.1\n", 1,
+         "test.script:2: failed: no log line containing \"never\""},
         {"scene Nowhere\n", 1, "test.script:1: failed:"},
         {"scene Fixture\nexpect active Holder false\n", 1, "test.script:2: failed: Holder is active"},
         {"frames 1\nfly away\n", 2, "test.script:2: script error: unknown command 'fly'"},
@@ -190,7 +194,8 @@ TEST(Script, FailuresNameTheLineAndWhatWasFound) {
     for (const Case& c : cases) {
         std::string report;
         EXPECT_EQ(RunFixture(c.script, report), c.code) << c.script << report;
-        EXPECT_NE(report.find(c.message), std::string::npos) << "wanted: " << c.message << "\ngot: " << report;
+        EXPECT_NE(report.find(c.message), std::string::npos)
+            << "wanted: " << c.message << "\ngot: " << report;
     }
 }
 

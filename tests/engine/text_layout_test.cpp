@@ -7,7 +7,7 @@ namespace {
 
 // Base size 10 with the fixed measurer: 5 px per code point (5.5 bold), 12 px lines, ascent 9.6.
 class TextLayoutTest : public ::testing::Test {
-  protected:
+protected:
     TextLayoutTest() {
         options.box = {0, 0, 100, 60};
         options.baseSize = 10;

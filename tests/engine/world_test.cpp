@@ -40,7 +40,9 @@ public:
     void OnDestroy() override { Note("destroy"); }
 };
 
-Recorder& AddRecorder(Entity& e, Journal& j, std::string label) { return e.Add<Recorder>(j, std::move(label)); }
+Recorder& AddRecorder(Entity& e, Journal& j, std::string label) {
+    return e.Add<Recorder>(j, std::move(label));
+}
 
 }  // namespace
 
@@ -56,7 +58,8 @@ TEST(FrameContract, CreationThenStartThenStepsThenUpdatesInCreationOrder) {
     w.LoadSceneNow("Main");
     EXPECT_EQ(j.Take(), (std::vector<std::string>{"a.create", "a.enable", "b.create", "b.enable"}));
     w.RunFrame(0.02f);
-    EXPECT_EQ(j.Take(), (std::vector<std::string>{"a.start", "b.start", "a.step", "b.step", "a.frame", "b.frame"}));
+    EXPECT_EQ(j.Take(),
+              (std::vector<std::string>{"a.start", "b.start", "a.step", "b.step", "a.frame", "b.frame"}));
     w.RunFrame(0.01f);  // not enough for a fixed step
     EXPECT_EQ(j.Take(), (std::vector<std::string>{"a.frame", "b.frame"}));
 }
@@ -73,7 +76,7 @@ TEST(FrameContract, FixedStepsFollowScaledTime) {
         for (auto& l : j.Take()) n += l == "a.step";
         return n;
     };
-    w.RunFrame(0);  // start
+    w.RunFrame(0);                        // start
     EXPECT_EQ(countSteps(6, kFrame), 5);  // 0.1 s holds five 0.02 s steps
     w.SetTimeScale(0);
     EXPECT_EQ(countSteps(60, kFrame), 0);

@@ -22,12 +22,12 @@ namespace content {
 
 // Physics layers.
 inline constexpr int kDefaultLayer = 0;
-inline constexpr int kMovableLayer = 6;   // products and helper objects the player can carry
-inline constexpr int kCounterLayer = 7;   // customers, thieves, the scanner, the bin
+inline constexpr int kMovableLayer = 6;  // products and helper objects the player can carry
+inline constexpr int kCounterLayer = 7;  // customers, thieves, the scanner, the bin
 
 // Sorting orders of world sprites (higher on top).
 inline constexpr int kOrderBackground = -10;
-inline constexpr int kOrderFurniture = 0;   // table, counter, bin
+inline constexpr int kOrderFurniture = 0;  // table, counter, bin
 inline constexpr int kOrderBelt = 2;
 inline constexpr int kOrderCharacters = 5;  // customers, thieves
 inline constexpr int kOrderProducts = 10;   // products, cash piles, the spray

@@ -11,12 +11,12 @@ enum class Wave { Sine, Triangle, Square, Saw, Noise };
 
 // One note of a sound.
 struct Tone {
-    float at = 0;        // seconds from the start of the clip
+    float at = 0;         // seconds from the start of the clip
     float length = 0.1f;  // seconds
     Wave wave = Wave::Sine;
-    float fromHz = 440;  // the pitch glides from here...
-    float toHz = 440;    // ...to here over the note
-    float volume = 0.5f;  // 0..1
+    float fromHz = 440;      // the pitch glides from here...
+    float toHz = 440;        // ...to here over the note
+    float volume = 0.5f;     // 0..1
     float attack = 0.005f;   // seconds of fade-in
     float release = 0.04f;   // seconds of fade-out at the end of the note
     float decay = 0;         // exponential fall per second (plucks and bells), 0 for none

@@ -13,7 +13,7 @@ namespace engine {
 
 // One argument of Format. Holds a view of text arguments, so it must not outlive the text it was made from.
 class FormatArg {
-  public:
+public:
     enum class Kind { Signed, Unsigned, Float, Double, Bool, Text };
 
     FormatArg(bool value) : kind_(Kind::Bool), signed_(value ? 1 : 0) {}
@@ -51,7 +51,7 @@ class FormatArg {
     bool Bool() const { return signed_ != 0; }
     std::string_view Text() const { return text_; }
 
-  private:
+private:
     Kind kind_;
     int64_t signed_ = 0;
     uint64_t unsigned_ = 0;

@@ -17,11 +17,11 @@
 namespace engine {
 
 struct HarnessOptions {
-    std::string dataDir;                       // empty: preferences in memory (lost on Launch)
+    std::string dataDir;  // empty: preferences in memory (lost on Launch)
     uint64_t seed = 0x5eed;
     float frameTime = 1.0f / 60.0f;
     Vec2 screen{1920, 1080};
-    std::function<void(World&)> setup;         // registers scenes and templates
+    std::function<void(World&)> setup;  // registers scenes and templates
 };
 
 // A check that did not hold, or a command that could not be carried out.
@@ -38,16 +38,16 @@ public:
     const HarnessOptions& Options() const { return options_; }
 
     // --- the application
-    void Launch();                      // a new world on the same data directory
+    void Launch();  // a new world on the same data directory
     void LoadScene(std::string_view name);
-    void Pause();                       // the application loses focus
+    void Pause();  // the application loses focus
     void Resume();
-    void Quit();                        // quit calls and the store's save; the world stays until Launch
+    void Quit();  // quit calls and the store's save; the world stays until Launch
     bool Quitted() const { return quitted_; }
 
     // --- time
     void Frames(int count);
-    void Seconds(double seconds);       // frames until that much real frame time has passed
+    void Seconds(double seconds);  // frames until that much real frame time has passed
     // Frames until a log line since `Mark()` contains `fragment`; false after `timeout` seconds.
     bool UntilLog(std::string_view fragment, double timeout = 10);
 
@@ -59,13 +59,13 @@ public:
     void Press();
     void Release();
     void Drag(Vec2 fromWorld, Vec2 toWorld, double seconds = 0.25);
-    void Tap(std::string_view objectName);  // press and release on the object's position
-    void Click(std::string_view buttonName); // press and release on the button's screen rectangle
+    void Tap(std::string_view objectName);    // press and release on the object's position
+    void Click(std::string_view buttonName);  // press and release on the button's screen rectangle
     void Key(engine::Key key);
     void Type(std::string_view inputName, std::string_view text);
 
     // --- reading
-    Entity* Find(std::string_view name) const;  // first active object of that name
+    Entity* Find(std::string_view name) const;     // first active object of that name
     Entity* FindAny(std::string_view name) const;  // first object of that name, active or not
     std::string Text(std::string_view name) const;
     bool Active(std::string_view name) const;

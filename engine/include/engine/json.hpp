@@ -137,7 +137,7 @@ void Write(std::string& out, const T& value) {
 
 // Tracks where reading is, so an error can name the key path.
 class Reader {
-  public:
+public:
     explicit Reader(const Limits& limits) : limits_(limits) {}
     const Limits& GetLimits() const { return limits_; }
     void EnterKey(std::string_view key);
@@ -147,7 +147,7 @@ class Reader {
     bool Fail(std::string_view message);
     const std::string& Error() const { return error_; }
 
-  private:
+private:
     Limits limits_;
     std::string path_;
     std::vector<size_t> marks_;

@@ -27,7 +27,7 @@ struct PrefEntry {
 };
 
 class Prefs {
-  public:
+public:
     // Loads the database at `databaseFile`, creating it (and its folder) when missing. A damaged file is
     // moved aside and a fresh store started; when no file can be used at all the store lives in memory
     // only (IsPersistent() is false, Save() fails). Never returns null and never throws.
@@ -65,7 +65,7 @@ class Prefs {
     const std::filesystem::path& File() const { return file_; }
     bool IsPersistent() const { return db_ != nullptr; }
 
-  private:
+private:
     Prefs(std::filesystem::path file, sqlite3* db, bool wantedDisk);
     void Put(std::string_view key, PrefValue value);
 

@@ -10,7 +10,7 @@
 namespace engine {
 
 class Random {
-  public:
+public:
     static constexpr uint64_t kDefaultSeed = 0x5EED'C0DE'2024'0001ull;
 
     explicit Random(uint64_t seed = kDefaultSeed);
@@ -42,7 +42,7 @@ class Random {
     // The map Value() applies to the top 24 bits of a generator output: 0 -> 0, all ones -> 1.
     static float UnitFromBits(uint32_t bits);
 
-  private:
+private:
     uint32_t NextBits();
     std::optional<double> PopScripted();
 

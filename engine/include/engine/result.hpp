@@ -10,7 +10,7 @@ namespace engine {
 
 template <class T>
 class Result {
-  public:
+public:
     static Result Success(T value) {
         Result result;
         result.value_.emplace(std::move(value));
@@ -37,7 +37,7 @@ class Result {
     // Empty on success.
     const std::string& error() const { return error_; }
 
-  private:
+private:
     Result() = default;
 
     const T& Checked() const {

@@ -23,13 +23,13 @@ namespace engine {
 struct TaskStateBase;
 
 enum class WaitKind {
-    Start,        // not yet run (lazy start)
-    NextFrame,    // the next frame's sequence pass
-    Scaled,       // until the scaled clock reaches `deadline`
-    Unscaled,     // until the unscaled clock reaches `deadline`
-    EndOfFrame,   // the end of this frame
-    Condition,    // until `condition` returns true
-    Task,         // until an asynchronous task completes
+    Start,       // not yet run (lazy start)
+    NextFrame,   // the next frame's sequence pass
+    Scaled,      // until the scaled clock reaches `deadline`
+    Unscaled,    // until the unscaled clock reaches `deadline`
+    EndOfFrame,  // the end of this frame
+    Condition,   // until `condition` returns true
+    Task,        // until an asynchronous task completes
 };
 
 struct RoutineWait {
@@ -46,7 +46,9 @@ public:
         RoutineWait wait;
         bool finished = false;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept {
             finished = true;

@@ -190,17 +190,12 @@ public:
     bool Done() const { return state_->done; }
 
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    void Succeed(U value) {
+    requires(!std::is_void_v<U>) void Succeed(U value) {
         if (state_->done) return;
         state_->value.emplace(std::move(value));
         state_->Complete();
     }
-    void Succeed()
-        requires std::is_void_v<T>
-    {
-        state_->Complete();
-    }
+    void Succeed() requires std::is_void_v<T> { state_->Complete(); }
     void Fail(std::exception_ptr error) {
         if (state_->done) return;
         state_->error = std::move(error);

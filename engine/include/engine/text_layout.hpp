@@ -36,7 +36,7 @@ size_t CountCodePoints(std::string_view utf8);
 }  // namespace text
 
 class TextMeasurer {
-  public:
+public:
     virtual ~TextMeasurer() = default;
     // Width in pixels of UTF-8 text at a size and weight; line height for a size.
     virtual float Width(std::string_view utf8, float size, bool bold, bool italic) const = 0;
@@ -49,7 +49,7 @@ class TextMeasurer {
 // Deterministic metrics for headless runs and tests: each code point is 0.5 * size wide (0.55 * size bold),
 // a line is 1.2 * size high.
 class FixedMeasurer final : public TextMeasurer {
-  public:
+public:
     float Width(std::string_view utf8, float size, bool bold, bool italic) const override;
     float LineHeight(float size) const override { return 1.2f * size; }
 };

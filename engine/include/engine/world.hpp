@@ -41,7 +41,8 @@ struct SceneError : std::runtime_error {
 // Collects missing required wiring while a scene is checked.
 class WiringCheck {
 public:
-    WiringCheck(std::string scene, std::string entity) : scene_(std::move(scene)), entity_(std::move(entity)) {}
+    WiringCheck(std::string scene, std::string entity)
+        : scene_(std::move(scene)), entity_(std::move(entity)) {}
     // Records an error unless `present`.
     void Need(bool present, std::string_view field, std::string_view what = "is not set");
     template <class R>
@@ -59,12 +60,12 @@ private:
 class Service {
 public:
     virtual ~Service() = default;
-    virtual void BeginFrame() {}            // step 1: latch input
-    virtual void AfterFixedStep(float) {}   // step 3: after the components' fixed-step calls
-    virtual void RouteTaps() {}             // step 6
-    virtual void Draw() {}                  // step 7
-    virtual void EndFrame() {}              // step 8, after destructions
-    virtual void SceneLoaded() {}           // after a scene is built and created
+    virtual void BeginFrame() {}           // step 1: latch input
+    virtual void AfterFixedStep(float) {}  // step 3: after the components' fixed-step calls
+    virtual void RouteTaps() {}            // step 6
+    virtual void Draw() {}                 // step 7
+    virtual void EndFrame() {}             // step 8, after destructions
+    virtual void SceneLoaded() {}          // after a scene is built and created
     virtual void Paused(bool) {}
     virtual void Quitting() {}
 };
@@ -230,8 +231,7 @@ public:
     Ref(T* object) : id_(object ? object->Id() : Handle{}) {}
     Ref(T& object) : id_(object.Id()) {}
     template <class U>
-        requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>)
-    Ref(const Ref<U>& other) : id_(other.Id()) {}
+    requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>) Ref(const Ref<U>& other) : id_(other.Id()) {}
 
     T* Get() const;
     T* operator->() const {
@@ -267,7 +267,7 @@ struct Clock {
 };
 
 struct WorldConfig {
-    std::string dataDir;          // user data directory; empty means memory only
+    std::string dataDir;  // user data directory; empty means memory only
     uint64_t seed = 0x5eed;
     bool headless = true;
 };
@@ -307,7 +307,8 @@ public:
     // --- templates
     void AddTemplate(std::string name, TemplateBuilder build);
     bool HasTemplate(std::string_view name) const;
-    Entity& Instantiate(std::string_view name, Vec3 position = {}, float rotation = 0, Entity* parent = nullptr);
+    Entity& Instantiate(std::string_view name, Vec3 position = {}, float rotation = 0,
+                        Entity* parent = nullptr);
     Entity& Instantiate(std::string_view name, Entity* parent);
 
     // --- scenes
@@ -315,9 +316,9 @@ public:
     int SceneCount() const { return int(scenes_.size()); }
     std::string SceneName(int index) const;
     int SceneIndex(std::string_view name) const;  // -1 when unknown
-    void LoadScene(std::string_view name);         // at the end of this frame
+    void LoadScene(std::string_view name);        // at the end of this frame
     void LoadScene(int index);
-    void LoadSceneNow(std::string_view name);      // before the first frame, or from tools
+    void LoadSceneNow(std::string_view name);  // before the first frame, or from tools
     const std::string& ActiveSceneName() const { return activeScene_; }
     int ActiveSceneIndex() const { return activeSceneIndex_; }
     bool LoadPending() const { return pendingScene_ >= 0; }
@@ -386,8 +387,8 @@ private:
     };
     struct Timer {
         uint64_t id = 0;
-        Handle owner;       // component, or null for engine timers
-        Handle target;      // entity to destroy, for delayed destruction
+        Handle owner;   // component, or null for engine timers
+        Handle target;  // entity to destroy, for delayed destruction
         std::string name;
         double due = 0;
         uint64_t frame = 0;
@@ -437,10 +438,10 @@ private:
     std::vector<uint32_t> freeEntities_;
     std::vector<ComponentSlot> components_;
     std::vector<uint32_t> freeComponents_;
-    std::vector<Handle> order_;         // components in creation order
-    std::vector<Handle> rootOrder_;     // entities in creation order
-    std::vector<Handle> pendingStart_;  // created, waiting for their start call
-    std::vector<Handle> pendingAwaken_; // built, waiting for their creation call
+    std::vector<Handle> order_;          // components in creation order
+    std::vector<Handle> rootOrder_;      // entities in creation order
+    std::vector<Handle> pendingStart_;   // created, waiting for their start call
+    std::vector<Handle> pendingAwaken_;  // built, waiting for their creation call
     std::vector<Handle> pendingDestroy_;
     std::vector<Handle> pendingComponentDestroy_;
     std::vector<RoutineSlot> routines_;
@@ -472,11 +473,21 @@ private:
 };
 
 // --- shorthand for game code
-inline float DeltaTime() { return World::Get().Time().delta; }
-inline float UnscaledDeltaTime() { return World::Get().Time().unscaledDelta; }
-inline float TimeScale() { return World::Get().Time().timeScale; }
-inline void SetTimeScale(float scale) { World::Get().SetTimeScale(scale); }
-inline double GameTime() { return World::Get().Time().time; }
+inline float DeltaTime() {
+    return World::Get().Time().delta;
+}
+inline float UnscaledDeltaTime() {
+    return World::Get().Time().unscaledDelta;
+}
+inline float TimeScale() {
+    return World::Get().Time().timeScale;
+}
+inline void SetTimeScale(float scale) {
+    World::Get().SetTimeScale(scale);
+}
+inline double GameTime() {
+    return World::Get().Time().time;
+}
 
 // ---------------------------------------------------------------- template definitions
 
