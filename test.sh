@@ -5,4 +5,9 @@ cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$(nproc)"
-ctest --preset debug "$@"
+# The window's smoke test needs a display: without one, a virtual one (it skips itself when none opens).
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset debug "$@"
+else
+  ctest --preset debug "$@"
+fi

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,7 +49,8 @@ bool StartScene(engine::World& world, const app::Options& options) {
         return false;
     }
     if (!world.SceneErrors().empty()) {
-        std::fprintf(stderr, "checkout-shift: the scene '%s' is incomplete (see the log)\n", options.scene.c_str());
+        std::fprintf(stderr, "checkout-shift: the scene '%s' is incomplete (see the log)\n",
+                     options.scene.c_str());
         return false;
     }
     return true;
@@ -85,7 +86,8 @@ int RunWindow(const app::Options& options) {
     std::string error;
     std::unique_ptr<frontend::Window> window = frontend::Window::Open(world, w, error);
     if (!window) {
-        std::fprintf(stderr, "checkout-shift: %s; run with --headless to play without a window\n", error.c_str());
+        std::fprintf(stderr, "checkout-shift: %s; run with --headless to play without a window\n",
+                     error.c_str());
         return 1;
     }
     if (!StartScene(world, options)) return 1;
@@ -105,8 +107,9 @@ int RunWindow(const app::Options& options) {
     if (!window->Ended()) world.Quit();
     const frontend::FrameStats& stats = window->Stats();
     engine::Log::Info("frontend: " + std::to_string(stats.frames) + " frames, work " +
-                      std::to_string(stats.meanWorkMs) + " ms a frame (at most " + std::to_string(stats.maxWorkMs) +
-                      " ms), " + std::to_string(stats.meanFrameMs) + " ms between frames");
+                      std::to_string(stats.meanWorkMs) + " ms a frame (at most " +
+                      std::to_string(stats.maxWorkMs) + " ms), " + std::to_string(stats.meanFrameMs) +
+                      " ms between frames");
     return code;
 }
 
@@ -132,14 +135,15 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
     if (ec) {
-        std::fprintf(stderr, "checkout-shift: cannot create the data directory %s: %s\n", options.dataDir.c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "checkout-shift: cannot create the data directory %s: %s\n",
+                     options.dataDir.c_str(), ec.message().c_str());
         return 1;
     }
     engine::Log::AddSink(std::make_shared<engine::ConsoleSink>(options.verbose ? engine::LogLevel::Info
                                                                                : engine::LogLevel::Warning));
-    std::string logPath = options.logFile.empty() ? (std::filesystem::path(options.dataDir) / "game.log").string()
-                                                  : options.logFile;
+    std::string logPath = options.logFile.empty()
+                              ? (std::filesystem::path(options.dataDir) / "game.log").string()
+                              : options.logFile;
     auto fileSink = std::make_shared<engine::FileSink>(logPath);
     if (fileSink->IsOpen())
         engine::Log::AddSink(fileSink);

@@ -6,7 +6,9 @@ namespace content {
 
 namespace {
 
-float Midi(int note) { return 440.0f * std::pow(2.0f, float(note - 69) / 12.0f); }
+float Midi(int note) {
+    return 440.0f * std::pow(2.0f, float(note - 69) / 12.0f);
+}
 
 Tone Note(float at, float length, Wave wave, float hz, float volume) {
     Tone t;
@@ -105,7 +107,8 @@ SoundRecipe EndDay() {
     // A bright rising jingle with a held chord.
     SoundRecipe r{"end_day", 1.4f, false, {}};
     const int notes[] = {72, 76, 79, 84};
-    for (int i = 0; i < 4; ++i) r.tones.push_back(Pluck(0.11f * float(i), 0.5f, Wave::Triangle, Midi(notes[i]), 0.3f, 4));
+    for (int i = 0; i < 4; ++i)
+        r.tones.push_back(Pluck(0.11f * float(i), 0.5f, Wave::Triangle, Midi(notes[i]), 0.3f, 4));
     for (int n : {72, 76, 79, 84}) {
         Tone held = Pluck(0.44f, 0.95f, Wave::Sine, Midi(n), 0.12f, 2.5f);
         held.release = 0.4f;
@@ -208,7 +211,8 @@ SoundRecipe Music() {
             r.tones.push_back(pad);
         }
         for (int half = 0; half < 2; ++half) {
-            Tone bass = Pluck(start + float(half) * 2 * beat, 2 * beat, Wave::Sine, Midi(c.root), 0.28f, 1.2f);
+            Tone bass =
+                Pluck(start + float(half) * 2 * beat, 2 * beat, Wave::Sine, Midi(c.root), 0.28f, 1.2f);
             bass.attack = 0.02f;
             bass.release = 0.2f;
             r.tones.push_back(bass);
@@ -226,8 +230,8 @@ SoundRecipe Music() {
         }
     }
     for (const TuneNote& n : tune) {
-        Tone note = Pluck(float(n.at) * beat / 2, float(n.length) * beat / 2 + 0.3f, Wave::Triangle, Midi(n.note),
-                          0.1f, 1.4f);
+        Tone note = Pluck(float(n.at) * beat / 2, float(n.length) * beat / 2 + 0.3f, Wave::Triangle,
+                          Midi(n.note), 0.1f, 1.4f);
         note.attack = 0.02f;
         note.release = 0.3f;
         note.smoothing = 0.2f;
@@ -242,10 +246,9 @@ SoundRecipe Music() {
 }  // namespace
 
 const std::vector<SoundRecipe>& SoundRecipes() {
-    static const std::vector<SoundRecipe> recipes = {MoneyCollect(), PoliceSiren(), ScanBeep(), ErrorBeep(),
-                                                     Spray(),        Countdown(),   EndDay(),   Belt(),
-                                                     PickUp(),       Drop(),        Trash(),    ButtonClick(),
-                                                     Music()};
+    static const std::vector<SoundRecipe> recipes = {
+        MoneyCollect(), PoliceSiren(), ScanBeep(), ErrorBeep(), Spray(),       Countdown(), EndDay(),
+        Belt(),         PickUp(),      Drop(),     Trash(),     ButtonClick(), Music()};
     return recipes;
 }
 

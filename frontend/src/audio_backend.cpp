@@ -15,7 +15,9 @@ constexpr int kChannels = 32;
 
 }  // namespace
 
-MixerBackend::~MixerBackend() { Close(); }
+MixerBackend::~MixerBackend() {
+    Close();
+}
 
 int MixerBackend::Volume(float gain) {
     if (!(gain > 0)) return 0;

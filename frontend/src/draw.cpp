@@ -18,9 +18,13 @@ uint8_t Byte(float v) {
     return uint8_t(std::lround(v * 255.0f));
 }
 
-SDL_Color ToSdl(engine::Color c, float alpha = 1) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a * alpha)}; }
+SDL_Color ToSdl(engine::Color c, float alpha = 1) {
+    return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a * alpha)};
+}
 
-SDL_FRect ToSdl(engine::PixelRect r) { return {r.x, r.y, r.w, r.h}; }
+SDL_FRect ToSdl(engine::PixelRect r) {
+    return {r.x, r.y, r.w, r.h};
+}
 
 void Tint(SDL_Texture* texture, SDL_Color c) {
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
@@ -48,7 +52,9 @@ SDL_Vertex Vertex(engine::Vec2 p, SDL_Color c, float u = 0, float v = 0) {
     return {{p.x, p.y}, c, {u, v}};
 }
 
-float Luma(engine::Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+float Luma(engine::Color c) {
+    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
 
 }  // namespace
 
@@ -301,7 +307,8 @@ void SceneDrawer::DrawLabel(const engine::Label& label, const engine::DrawItem& 
     }
 }
 
-void SceneDrawer::DrawText(const std::string& utf8, float size, bool bold, float x, float y, SDL_Color color) {
+void SceneDrawer::DrawText(const std::string& utf8, float size, bool bold, float x, float y,
+                           SDL_Color color) {
     TextCache::Run t = texts_.Get(utf8, size, bold, false);
     if (!t.texture) return;
     Tint(t.texture, color);
@@ -332,7 +339,8 @@ void SceneDrawer::DrawTextInput(const engine::TextInput& input, const engine::Dr
     const float lineH = float(TTF_FontHeight(font));
     const float inner = rect.w - 2 * pad;
     float x = rect.x + pad;
-    if (focused && !showPlaceholder && float(textW) > inner) x -= float(textW) - inner;  // keep the caret in view
+    if (focused && !showPlaceholder && float(textW) > inner)
+        x -= float(textW) - inner;  // keep the caret in view
     const float y = rect.y + (rect.h - lineH) / 2;
 
     SDL_Rect clip{int(rect.x), int(rect.y), int(std::ceil(rect.w)), int(std::ceil(rect.h))};

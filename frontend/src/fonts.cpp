@@ -23,7 +23,9 @@ const char* FaceFile(bool bold, bool italic) {
 
 FontSet::FontSet(std::string dir) : dir_(std::move(dir)) {}
 
-FontSet::~FontSet() { Close(); }
+FontSet::~FontSet() {
+    Close();
+}
 
 int FontSet::Pixels(float size) {
     if (!(size > 1)) return 1;
@@ -52,7 +54,9 @@ TTF_Font* FontSet::Get(int pixels, bool bold, bool italic) {
     return font;
 }
 
-bool FontSet::Usable() { return Get(16, false, false) != nullptr; }
+bool FontSet::Usable() {
+    return Get(16, false, false) != nullptr;
+}
 
 void FontSet::Close() {
     for (auto& [key, font] : fonts_)
@@ -101,7 +105,8 @@ TextCache::Run TextCache::Get(const std::string& utf8, float size, bool bold, bo
     Entry entry;
     entry.lastUsed = frame_;
     if (TTF_Font* font = fonts_->Get(pixels, bold, italic)) {
-        if (SDL_Surface* surface = TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255})) {
+        if (SDL_Surface* surface =
+                TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255})) {
             entry.run.texture = SDL_CreateTextureFromSurface(renderer_, surface);
             entry.run.w = surface->w;
             entry.run.h = surface->h;

@@ -42,13 +42,15 @@ std::optional<engine::Key> KeyFromSdl(SDL_Keycode key) {
 bool InputMapper::Handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return true;
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+                return true;
             if (finger_) return true;  // a finger is the pointer now
             mouseDown_ = true;
             input_.FeedPointerDown(FromWindow(event.button.x, event.button.y));
             return true;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return true;
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+                return true;
             if (!mouseDown_) return true;
             mouseDown_ = false;
             input_.FeedPointerUp(FromWindow(event.button.x, event.button.y));

@@ -29,7 +29,9 @@ struct RootTag {
     std::vector<Attribute> attributes;
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::optional<RootTag> FindRoot(std::string_view svg) {
     size_t at = 0;
@@ -164,7 +166,8 @@ bool IsSpriteName(std::string_view name) {
 
 // ---------------------------------------------------------------- cache
 
-SpriteCache::SpriteCache(SDL_Renderer* renderer, std::string dir) : renderer_(renderer), dir_(std::move(dir)) {}
+SpriteCache::SpriteCache(SDL_Renderer* renderer, std::string dir)
+    : renderer_(renderer), dir_(std::move(dir)) {}
 
 SpriteCache::~SpriteCache() {
     for (auto& [key, entry] : rasters_)

@@ -36,7 +36,9 @@ public:
     }
 };
 
-double Seconds() { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
+double Seconds() {
+    return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+}
 
 // SDL falls back to drivers without a screen; those only count when asked for by name.
 bool RealDisplay(std::string& why) {
@@ -133,8 +135,14 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
+    const bool displayNamed = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+#ifdef __linux__
+    // Without a desktop only the console is left; asking the others would just print their complaints.
+    if (!displayNamed && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot open a window (") + SDL_GetError() + ")";
+        error = displayNamed ? std::string("cannot open a window (") + SDL_GetError() + ")"
+                             : std::string("cannot open a window (no display)");
         SDL_Quit();
         return nullptr;
     }
@@ -198,9 +206,10 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     SDL_StopTextInput();  // on until a text field is focused
 
     engine::Vec2 d = impl->Drawable();
-    engine::Log::Info("frontend: window " + std::to_string(options.width) + "x" + std::to_string(options.height) +
-                      " (" + std::to_string(int(d.x)) + "x" + std::to_string(int(d.y)) + " pixels), renderer " +
-                      impl->rendererName + (impl->mixer->IsOpen() ? ", sound on" : ", no sound"));
+    engine::Log::Info("frontend: window " + std::to_string(options.width) + "x" +
+                      std::to_string(options.height) + " (" + std::to_string(int(d.x)) + "x" +
+                      std::to_string(int(d.y)) + " pixels), renderer " + impl->rendererName +
+                      (impl->mixer->IsOpen() ? ", sound on" : ", no sound"));
     impl->lastFrame = impl->nextFrame = Seconds();
     return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
@@ -250,9 +259,12 @@ void Window::Impl::ReadPixels() {
     c.rgba.resize(size_t(c.width) * size_t(c.height) * 4);
     if (c.width <= 0 || c.height <= 0 ||
         SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, c.rgba.data(), c.width * 4) != 0) {
-        engine::Log::Warning(std::string("frontend: cannot read the window's pixels (") + SDL_GetError() + ")");
+        engine::Log::Warning(std::string("frontend: cannot read the window's pixels (") + SDL_GetError() +
+                             ")");
         c = {};
     }
+    // A window is opaque, whatever alpha the driver leaves in its back buffer.
+    for (size_t i = 3; i < c.rgba.size(); i += 4) c.rgba[i] = 255;
     capture = std::move(c);
 }
 
@@ -347,7 +359,10 @@ bool Window::Step() {
     m.SyncTextInput();
     m.SyncVsync();
 
-    const double dt = m.options.fixedFrameTime > 0 ? m.options.fixedFrameTime : start - m.lastFrame;
+    // The first frame does not count the time the scene took to build.
+    const double dt = m.options.fixedFrameTime > 0 ? m.options.fixedFrameTime
+                      : m.stats.frames == 0        ? 1.0 / 60
+                                                   : start - m.lastFrame;
     if (m.stats.frames > 0) m.frameTotal += start - m.lastFrame;
     m.lastFrame = start;
     m.world.RunFrame(float(dt));
@@ -380,18 +395,24 @@ void Window::Run(std::optional<long> frames) {
         if (!Step()) break;
 }
 
-bool Window::Ended() const { return impl_->ended; }
-void Window::CaptureNextFrame() { impl_->captureNext = true; }
-const Capture& Window::LastCapture() const { return impl_->capture; }
+bool Window::Ended() const {
+    return impl_->ended;
+}
+void Window::CaptureNextFrame() {
+    impl_->captureNext = true;
+}
+const Capture& Window::LastCapture() const {
+    return impl_->capture;
+}
 
 bool Window::SavePng(const Capture& capture, const std::string& path, std::string& error) {
     if (capture.Empty()) {
         error = "no frame was captured";
         return false;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint8_t*>(capture.rgba.data()), capture.width, capture.height, 32, capture.width * 4,
-        SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(capture.rgba.data()), capture.width,
+                                           capture.height, 32, capture.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
         error = SDL_GetError();
         return false;
@@ -402,13 +423,29 @@ bool Window::SavePng(const Capture& capture, const std::string& path, std::strin
     return ok;
 }
 
-engine::Vec2 Window::DrawableSize() const { return impl_->Drawable(); }
-engine::Vec2 Window::PixelsPerPoint() const { return impl_->PerPoint(); }
-uint32_t Window::WindowId() const { return SDL_GetWindowID(impl_->window); }
-const FrameStats& Window::Stats() const { return impl_->stats; }
-DrawCounts Window::LastCounts() const { return impl_->drawer->LastCounts(); }
-const std::set<std::string>& Window::MissingSprites() const { return impl_->sprites->Missing(); }
-bool Window::SoundOpen() const { return impl_->mixer && impl_->mixer->IsOpen(); }
-std::string Window::RendererName() const { return impl_->rendererName; }
+engine::Vec2 Window::DrawableSize() const {
+    return impl_->Drawable();
+}
+engine::Vec2 Window::PixelsPerPoint() const {
+    return impl_->PerPoint();
+}
+uint32_t Window::WindowId() const {
+    return SDL_GetWindowID(impl_->window);
+}
+const FrameStats& Window::Stats() const {
+    return impl_->stats;
+}
+DrawCounts Window::LastCounts() const {
+    return impl_->drawer->LastCounts();
+}
+const std::set<std::string>& Window::MissingSprites() const {
+    return impl_->sprites->Missing();
+}
+bool Window::SoundOpen() const {
+    return impl_->mixer && impl_->mixer->IsOpen();
+}
+std::string Window::RendererName() const {
+    return impl_->rendererName;
+}
 
 }  // namespace frontend

@@ -29,7 +29,8 @@ protected:
 };
 
 TEST_F(MixerTest, EveryRecipeBecomesASound) {
-    for (const content::SoundRecipe& r : content::SoundRecipes()) EXPECT_TRUE(mixer_->HasSound(r.name)) << r.name;
+    for (const content::SoundRecipe& r : content::SoundRecipes())
+        EXPECT_TRUE(mixer_->HasSound(r.name)) << r.name;
 }
 
 TEST_F(MixerTest, VoiceGetsAChannelAtItsGain) {

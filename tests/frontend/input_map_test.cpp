@@ -142,12 +142,18 @@ TEST(KeyFromSdl, NamesTheKeysTheGameUses) {
         std::optional<engine::Key> key;
     };
     const Case cases[] = {
-        {SDLK_t, engine::KeyOf('T')},       {SDLK_y, engine::KeyOf('Y')},
-        {SDLK_a, engine::KeyOf('A')},       {SDLK_7, engine::KeyOf('7')},
-        {SDLK_RETURN, engine::Key::Enter},  {SDLK_KP_ENTER, engine::Key::Enter},
-        {SDLK_ESCAPE, engine::Key::Escape}, {SDLK_AC_BACK, engine::Key::Escape},
-        {SDLK_BACKSPACE, engine::Key::Backspace}, {SDLK_SPACE, engine::Key::Space},
-        {SDLK_LEFT, engine::Key::Left},     {SDLK_F1, std::nullopt},
+        {SDLK_t, engine::KeyOf('T')},
+        {SDLK_y, engine::KeyOf('Y')},
+        {SDLK_a, engine::KeyOf('A')},
+        {SDLK_7, engine::KeyOf('7')},
+        {SDLK_RETURN, engine::Key::Enter},
+        {SDLK_KP_ENTER, engine::Key::Enter},
+        {SDLK_ESCAPE, engine::Key::Escape},
+        {SDLK_AC_BACK, engine::Key::Escape},
+        {SDLK_BACKSPACE, engine::Key::Backspace},
+        {SDLK_SPACE, engine::Key::Space},
+        {SDLK_LEFT, engine::Key::Left},
+        {SDLK_F1, std::nullopt},
         {SDLK_LSHIFT, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(frontend::KeyFromSdl(c.sdl), c.key) << SDL_GetKeyName(c.sdl);

@@ -57,8 +57,8 @@ protected:
         SDL_RenderPresent(renderer_);
     }
     std::array<int, 4> At(int x, int y) const {
-        const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch) +
-                           size_t(x) * 4;
+        const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) +
+                           size_t(y) * size_t(surface_->pitch) + size_t(x) * 4;
         return {p[0], p[1], p[2], p[3]};
     }
     bool White(int x, int y) const {

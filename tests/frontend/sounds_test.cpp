@@ -33,7 +33,8 @@ TEST(SoundRecipes, EveryClipTheScenesUseExists) {
 
 TEST(SoundRecipes, LoopsAreTheOnesThatRepeat) {
     for (const content::SoundRecipe& r : content::SoundRecipes()) {
-        bool repeats = r.name == "music" || r.name == "belt" || r.name == "police_siren" || r.name == "countdown";
+        bool repeats =
+            r.name == "music" || r.name == "belt" || r.name == "police_siren" || r.name == "countdown";
         EXPECT_EQ(r.loop, repeats) << r.name;
     }
     // Short effects stay short; the music is long enough not to tire.

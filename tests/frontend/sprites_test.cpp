@@ -51,9 +51,11 @@ TEST(ReadSvgInfo, ReadsTheViewBoxAndTheSlice) {
 }
 
 TEST(SizedSvg, ReplacesTheRootSizeOnly) {
-    std::string svg = R"(<svg width="10" viewBox="0 0 100 50" height="5"><rect width="7" stroke-width="3"/></svg>)";
+    std::string svg =
+        R"(<svg width="10" viewBox="0 0 100 50" height="5"><rect width="7" stroke-width="3"/></svg>)";
     std::string sized = frontend::SizedSvg(svg, 300, 60);
-    EXPECT_NE(sized.find(R"(width="300" height="60" preserveAspectRatio="none")"), std::string::npos) << sized;
+    EXPECT_NE(sized.find(R"(width="300" height="60" preserveAspectRatio="none")"), std::string::npos)
+        << sized;
     EXPECT_EQ(sized.find(R"(width="10")"), std::string::npos) << sized;
     EXPECT_NE(sized.find(R"(<rect width="7" stroke-width="3"/>)"), std::string::npos) << "children untouched";
     frontend::SvgInfo info;
@@ -119,13 +121,16 @@ std::set<std::string> NamesInArtDoc() {
         std::smatch m;
         if (!std::regex_search(line, m, row)) continue;
         std::string cell = m[1];
-        for (auto it = std::sregex_iterator(cell.begin(), cell.end(), name); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(cell.begin(), cell.end(), name); it != std::sregex_iterator();
+             ++it)
             names.insert((*it)[1]);
     }
     return names;
 }
 
-std::filesystem::path SpriteDir() { return std::filesystem::path(content::DataDir()) / "sprites"; }
+std::filesystem::path SpriteDir() {
+    return std::filesystem::path(content::DataDir()) / "sprites";
+}
 
 TEST(GameArt, EveryNameInTheArtListHasASprite) {
     std::set<std::string> names = NamesInArtDoc();
@@ -156,8 +161,10 @@ TEST(GameArt, EverySpriteRasterisesSmallAndLarge) {
             size_t opaque = 0;
             for (int y = 0; y < rgba->h; ++y)
                 for (int x = 0; x < rgba->w; ++x)
-                    opaque += static_cast<const uint8_t*>(rgba->pixels)[size_t(y) * size_t(rgba->pitch) + size_t(x) * 4 + 3] > 128;
-            EXPECT_GT(opaque, size_t(rgba->w * rgba->h) / 20) << name << " at " << scale << " is nearly empty";
+                    opaque += static_cast<const uint8_t*>(
+                                  rgba->pixels)[size_t(y) * size_t(rgba->pitch) + size_t(x) * 4 + 3] > 128;
+            EXPECT_GT(opaque, size_t(rgba->w * rgba->h) / 20)
+                << name << " at " << scale << " is nearly empty";
             SDL_FreeSurface(rgba);
             SDL_FreeSurface(s);
         }
@@ -189,7 +196,8 @@ TEST(GameArt, TintedPiecesAreWhiteAndFramesStretchByNineSlices) {
     for (Spot spot : {Spot{"bar_fill", 100, 12}, Spot{"bar_back", 100, 28}, Spot{"scanner_light", 30, 30}}) {
         SDL_Surface* s = Raster(spot.name);
         ASSERT_NE(s, nullptr) << spot.name;
-        const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + size_t(spot.y) * size_t(s->pitch) + size_t(spot.x) * 4;
+        const uint8_t* p =
+            static_cast<const uint8_t*>(s->pixels) + size_t(spot.y) * size_t(s->pitch) + size_t(spot.x) * 4;
         EXPECT_GT(std::min({p[0], p[1], p[2]}), 240) << spot.name;
         EXPECT_GT(p[3], 240) << spot.name;
         SDL_FreeSurface(s);

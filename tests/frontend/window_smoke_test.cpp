@@ -21,7 +21,9 @@
 // X11, D-Bus and the GL drivers keep allocations for the life of the process; they are not ours to free.
 // Libraries SDL opens stay loaded to the end (dlclose does nothing in this test program), so the leak
 // checker can still name them at exit.
-extern "C" int dlclose(void*) { return 0; }
+extern "C" int dlclose(void*) {
+    return 0;
+}
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libX11\nleak:libxcb\nleak:libdbus\nleak:libGLX\nleak:libGL\nleak:libEGL\nleak:_dri.so\n"
            "leak:libLLVM\nleak:libgallium\nleak:libglapi\nleak:libasound\nleak:libpulse\n";
@@ -42,7 +44,8 @@ struct AppCalls : engine::Component {
     void OnQuit() override { ++quits; }
 };
 
-engine::Entity& Sprite(engine::World& w, const char* name, const char* sprite, Vec3 at, Vec2 size, int order) {
+engine::Entity& Sprite(engine::World& w, const char* name, const char* sprite, Vec3 at, Vec2 size,
+                       int order) {
     engine::Entity& e = w.Create(name);
     e.SetPosition(at);
     auto& s = e.Add<engine::SpriteRenderer>();
@@ -321,7 +324,8 @@ TEST_F(WindowSmoke, AClickReachesTheButton) {
     PushMouse(SDL_MOUSEBUTTONDOWN, centre);
     window_->Step();
     EXPECT_TRUE(w_->Find<engine::Input>()->PointerHeld());
-    EXPECT_TRUE(Find("StartButton").Get<engine::Button>()->Pressed()) << "the press did not land on the button";
+    EXPECT_TRUE(Find("StartButton").Get<engine::Button>()->Pressed())
+        << "the press did not land on the button";
     PushMouse(SDL_MOUSEBUTTONUP, centre);
     window_->Step();
     EXPECT_EQ(clicks, 1);
@@ -339,7 +343,6 @@ TEST_F(WindowSmoke, PointerIsTrackedWithoutAButton) {
     w_->LoadSceneNow("Fixture");
     window_->Step();
     Vec2 p = Points({400, 300});
-    SDL_WarpMouseInWindow(nullptr, int(p.x), int(p.y));
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.windowID = window_->WindowId();
@@ -466,7 +469,19 @@ TEST_F(WindowSmoke, SoundsAreGivenToTheEngine) {
     EXPECT_GT(audio.Clip("music")->length, 5.0f);
 }
 
-// ---------------------------------------------------------------- the game scene
+// ---------------------------------------------------------------- the game's scenes
+
+TEST_F(WindowSmoke, PlayIsClickedOnTheMenuWithTheMouse) {
+    OPEN_OR_SKIP();
+    w_->LoadSceneNow(content::kFirstScene);
+    window_->Run(3);
+    Vec2 play = engine::ScreenRectOf(Find("PlayButton")).Center();
+    PushMouse(SDL_MOUSEBUTTONDOWN, play);
+    window_->Step();
+    PushMouse(SDL_MOUSEBUTTONUP, play);
+    window_->Run(2);
+    EXPECT_EQ(w_->ActiveSceneName(), "GameScene");
+}
 
 TEST_F(WindowSmoke, GameSceneIsDrawnWithItsHud) {
     OPEN_OR_SKIP();

@@ -37,7 +37,7 @@ struct Capture {
 
 struct FrameStats {
     long frames = 0;
-    double meanWorkMs = 0;   // events, the world's frame, drawing and presenting
+    double meanWorkMs = 0;  // events, the world's frame, drawing and presenting
     double maxWorkMs = 0;
     double meanFrameMs = 0;  // from one frame's start to the next, waits included
 };
@@ -51,7 +51,8 @@ public:
     // Opens the window, its renderer, the fonts, the sprites and the sound device (a machine without one
     // plays silently), and hooks the world's drawing, text measurer, sound backend and device services.
     // Null, with a one-line reason in `error`, when there is no display. The world must outlive the window.
-    static std::unique_ptr<Window> Open(engine::World& world, const WindowOptions& options, std::string& error);
+    static std::unique_ptr<Window> Open(engine::World& world, const WindowOptions& options,
+                                        std::string& error);
     ~Window();  // unhooks the world and closes everything
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -69,7 +70,7 @@ public:
     const Capture& LastCapture() const;
     static bool SavePng(const Capture& capture, const std::string& path, std::string& error);
 
-    engine::Vec2 DrawableSize() const;   // pixels
+    engine::Vec2 DrawableSize() const;    // pixels
     engine::Vec2 PixelsPerPoint() const;  // drawable pixels per window point
     uint32_t WindowId() const;            // for events sent to this window
     const FrameStats& Stats() const;
