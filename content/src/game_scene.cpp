@@ -1,6 +1,8 @@
 // The game scene: camera and canvas, then each subsystem's part, then the wiring between them.
 #include "content/game_scene.hpp"
 #include "content/content.hpp"
+#include "content/sounds.hpp"
+#include "engine/audio.hpp"
 #include "engine/input.hpp"
 #include "engine/ui.hpp"
 
@@ -30,9 +32,24 @@ void BuildGameScene(engine::World& world) {
     WireShiftPart(parts);
     WireFloorPart(parts);
     WireCounterPart(parts);
+    AddMusic(world);
 }
 
 }  // namespace
+
+void AddMusic(engine::World& world) {
+    const SoundRecipe* recipe = FindSoundRecipe("music");
+    auto& audio = world.Use<engine::Audio>();
+    engine::ClipRef clip = audio.Clip("music");
+    if (!clip) clip = audio.AddClip("music", recipe ? recipe->length : 8.0f);
+    engine::Entity& music = world.Create("Music");
+    auto& source = music.Add<engine::AudioSource>();
+    source.clip = clip;
+    source.loop = true;
+    source.group = "Music";
+    source.volume = 0.5f;
+    source.playOnCreate = true;
+}
 
 void RegisterGameScene(engine::World& world) {
     world.AddScene("GameScene", BuildGameScene);

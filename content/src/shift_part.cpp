@@ -421,6 +421,7 @@ void BuildMainMenuScene(engine::World& world) {
     cam.background = kCream;
 
     world.Create("AdManager").Add<game::AdManager>();
+    AddMusic(world);
 
     engine::Entity& canvas = world.Create("Canvas");
     canvas.Add<engine::Canvas>();

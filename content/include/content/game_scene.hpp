@@ -72,6 +72,9 @@ void WireFloorPart(GameSceneParts& parts);
 void BuildCounterPart(GameSceneParts& parts);
 void WireCounterPart(GameSceneParts& parts);
 
+// A calm music loop on the "Music" group, so no scene is silent.
+void AddMusic(engine::World& world);
+
 // The main menu scene (build index 0).
 void BuildMainMenuScene(engine::World& world);
 
