@@ -151,12 +151,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "checkout-shift: cannot write the log file %s\n", logPath.c_str());
 
     int code = 0;
-    if (!options.script.empty())
-        code = RunScriptFile(options);
-    else if (options.headless)
-        code = RunHeadless(options);
-    else
-        code = RunWindow(options);
+    try {
+        if (!options.script.empty())
+            code = RunScriptFile(options);
+        else if (options.headless)
+            code = RunHeadless(options);
+        else
+            code = RunWindow(options);
+    } catch (const std::exception& error) {
+        // The last resort: the world has been torn down (and saved) on the way out.
+        engine::Log::Exception(std::string("checkout-shift stopped: ") + error.what());
+        code = 1;
+    }
     engine::Log::ClearSinks();
     return code;
 }

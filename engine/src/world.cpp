@@ -756,9 +756,10 @@ void World::CheckSceneWiring(const std::vector<Handle>& created) {
 // ---------------------------------------------------------------- world: time and frame
 
 // Hooks may create services (World::Use), so walk by index over the list as it grows.
+// A service that throws is logged like a component; the frame goes on.
 template <class F>
 void World::ForEachService(F&& f) {
-    for (size_t i = 0; i < services_.size(); ++i) f(*services_[i].second);
+    for (size_t i = 0; i < services_.size(); ++i) Guard(nullptr, [&] { f(*services_[i].second); });
 }
 
 void World::SetScreenSize(Vec2 size) {

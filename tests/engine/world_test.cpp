@@ -406,3 +406,19 @@ TEST(Transform, ReparentingUnderAnInactiveParentDisables) {
     EXPECT_FALSE(e.Active());
     EXPECT_EQ(j.Take(), (std::vector<std::string>{"r.disable"}));
 }
+
+TEST(FrameContract, AServiceThatThrowsIsLoggedAndTheFrameGoesOn) {
+    struct Broken : Service {
+        explicit Broken(World&) {}
+        void BeginFrame() override { throw std::runtime_error("service broke"); }
+    };
+    Journal j;
+    World w;
+    LogCapture log;
+    w.Use<Broken>();
+    AddRecorder(w.Create("a"), j, "a");
+    j.Take();
+    w.RunFrame(kFrame);
+    EXPECT_TRUE(log.Contains("service broke"));
+    EXPECT_EQ(j.Take(), (std::vector<std::string>{"a.start", "a.frame"}));
+}
