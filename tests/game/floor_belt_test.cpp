@@ -412,23 +412,29 @@ TEST_F(FloorBelt, QuitStoresTheLiveNames) {
     EXPECT_EQ(world.Preferences().GetString("Conveyor_ExistingItems"), "Eggs");
 }
 
+// A scene with just a belt wired to a table container, a disabled day cycle and (optionally) a wallet.
+game::ConveyorBelt& BuildShopScene(engine::World& w, const std::vector<game::ItemDataRef>& data, bool money) {
+    auto& container = w.Create("TableContainer");
+    if (money) w.Create("Money").Add<game::TotalMoneyDisplay>();
+    auto& days = w.Create("DaySystem").Add<game::DaySystem>();
+    days.SetEnabled(false);
+    auto& beltObject = w.Create("ConveyorBelt");
+    auto& line = beltObject.Add<engine::LineRenderer>();
+    line.points = kPath;
+    auto& b = beltObject.Add<game::ConveyorBelt>();
+    b.daySystem = &days;
+    b.lineRenderer = &line;
+    b.spawnParent = &container;
+    b.itemDataList = data;
+    return b;
+}
+
 // The table container is built before the belt, so when the scene goes its products are destroyed before
 // the belt is told; the names still reach the store.
 TEST_F(FloorBelt, LeavingTheSceneStoresTheNamesOfProductsDestroyedBeforeTheBelt) {
     auto data = catalogue;
     world.AddScene("Shop", [data](engine::World& w) {
-        auto& container = w.Create("TableContainer");
-        w.Create("Money").Add<game::TotalMoneyDisplay>();
-        auto& days = w.Create("DaySystem").Add<game::DaySystem>();
-        days.SetEnabled(false);
-        auto& beltObject = w.Create("ConveyorBelt");
-        auto& line = beltObject.Add<engine::LineRenderer>();
-        line.points = kPath;
-        auto& b = beltObject.Add<game::ConveyorBelt>();
-        b.daySystem = &days;
-        b.lineRenderer = &line;
-        b.spawnParent = &container;
-        b.itemDataList = data;
+        auto& b = BuildShopScene(w, data, true);
         b.initialBatchSize = 2;
         b.SetDifficulty(0, 2, 100);
     });
@@ -569,21 +575,7 @@ TEST_F(FloorBelt, RequiredWiringIsCheckedWhenTheSceneIsBuilt) {
     int n = 0;
     for (const auto& c : cases) {
         std::string scene = "Shop" + std::to_string(n++);
-        world.AddScene(scene, [&c, data](engine::World& w) {
-            auto& container = w.Create("TableContainer");
-            if (c.money) w.Create("Money").Add<game::TotalMoneyDisplay>();
-            auto& days = w.Create("DaySystem").Add<game::DaySystem>();
-            days.SetEnabled(false);
-            auto& beltObject = w.Create("ConveyorBelt");
-            auto& line = beltObject.Add<engine::LineRenderer>();
-            line.points = kPath;
-            auto& b = beltObject.Add<game::ConveyorBelt>();
-            b.daySystem = &days;
-            b.lineRenderer = &line;
-            b.spawnParent = &container;
-            b.itemDataList = data;
-            c.breakIt(b);
-        });
+        world.AddScene(scene, [&c, data](engine::World& w) { c.breakIt(BuildShopScene(w, data, c.money)); });
         world.LoadSceneNow(scene);
         std::vector<std::string> errors;
         for (const auto& e : world.SceneErrors())
