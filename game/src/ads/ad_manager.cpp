@@ -22,25 +22,25 @@ void AdManager::ShowInterstitialAd() {
 }
 
 void AdManager::ShowInterstitialAd(int sceneId) {
-    ClearSaveAndLoad(sceneId);
+    ClearSaveAndLoad(TheWorld(), sceneId);
 }
 
 void AdManager::ShowRewardedAd() {
     // No ad network yet: nothing is ever ready to show.
 }
 
-void AdManager::ClearSaveAndLoad(int sceneId) {
+void AdManager::ClearSaveAndLoad(engine::World& world, int sceneId) {
     if (SaveManager::Instance) {
         SaveManager::Instance->ClearSave();
     } else {
-        auto& prefs = engine::World::Get().Preferences();
+        auto& prefs = world.Preferences();
         prefs.Delete(SaveManager::kSaveKey);
         prefs.Delete("TotalMoney");
         prefs.Delete("AdWatched");
         prefs.Save();
         engine::Log::Info("Save data cleared.");
     }
-    engine::World::Get().LoadScene(sceneId);
+    world.LoadScene(sceneId);
 }
 
 }  // namespace game

@@ -25,9 +25,9 @@ constexpr float kFaceDrop = 0.8f;
 constexpr float kFaceLifetime = 2.0f;
 
 // The localised product name: the "ProductTable" entry keyed by the name without any blank.
-std::string LocalisedName(const ItemData& item) {
+std::string LocalisedName(engine::World& world, const ItemData& item) {
     std::string key = engine::ReplaceAll(item.itemName, " ", "");
-    if (auto* locale = engine::World::Get().Find<engine::Localization>())
+    if (auto* locale = world.Find<engine::Localization>())
         return locale->Get("ProductTable", key);
     return key;
 }
@@ -267,7 +267,7 @@ void Customer::UpdateOrderText() {
     }
     std::string text;
     for (const auto& line : requestedOrders)
-        if (line.item) text += OrderLine(line.item->spriteName, LocalisedName(*line.item), line.quantity);
+        if (line.item) text += OrderLine(line.item->spriteName, LocalisedName(TheWorld(), *line.item), line.quantity);
     label->SetText(text);
     UpdateBarcodeScannerUI();
 }

@@ -36,7 +36,7 @@ void CustomerSpawner::SetDifficulty(int32_t maxOrders, int32_t maxCustomers, flo
     maxSpawnTime = customerSpawn + 2;
     minThiefSpawnTime = thiefSpawn;
     maxThiefSpawnTime = thiefSpawn + 2;
-    engine::Random& rng = engine::World::Get().Rng();
+    engine::Random& rng = TheWorld().Rng();
     customerSpawnTimer = rng.Range(minSpawnTime, maxSpawnTime);
     thiefSpawnTimer = rng.Range(minThiefSpawnTime, maxThiefSpawnTime);
 }

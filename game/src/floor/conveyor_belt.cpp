@@ -26,7 +26,7 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 
 void ConveyorBelt::OnCreate() {
     if (Instance && Instance.Get() != this) {
-        engine::World::Get().Destroy(&Owner());
+        TheWorld().Destroy(&Owner());
         return;
     }
     Instance = this;
@@ -104,11 +104,11 @@ void ConveyorBelt::OnFixedStep() {
             int charge = entry.data ? entry.data->price : 0;
             if (adImmunityActive) {
                 engine::Log::Info("[Ad Shield Aktif] Para düþmedi.");
-            } else if (auto* money = engine::World::Get().FindFirst<TotalMoneyDisplay>()) {
+            } else if (auto* money = TheWorld().FindFirst<TotalMoneyDisplay>()) {
                 money->ReduceMoney(charge);
             }
             engine::Ref<engine::Entity> gone = entry.item;
-            engine::World::Get().Destroy(product);
+            TheWorld().Destroy(product);
             auto it = std::find(activeItems.begin(), activeItems.end(), gone);
             if (it != activeItems.end()) activeItems.erase(it);
             items.erase(items.begin() + long(i));
@@ -141,7 +141,7 @@ void ConveyorBelt::CheckWiring(engine::WiringCheck& check) const {
                        engine::Format("has a zero-length segment between points {0} and {1}", k - 1, k));
         }
     }
-    engine::World& world = engine::World::Get();
+    engine::World& world = TheWorld();
     for (size_t k = 0; k < itemDataList.size(); ++k) {
         const ItemData* data = itemDataList[k].get();
         if (!data) {
@@ -223,12 +223,12 @@ engine::Routine ConveyorBelt::RegisterExistingSceneItems() {
 
 void ConveyorBelt::ResetConveyor() {
     for (auto& ref : activeItems)
-        if (engine::Entity* e = ref.Get()) engine::World::Get().Destroy(e);
+        if (engine::Entity* e = ref.Get()) TheWorld().Destroy(e);
     activeItems.clear();
     items.clear();
     initialExisting.clear();
     lastLiveNames.clear();
-    engine::Prefs& prefs = engine::World::Get().Preferences();
+    engine::Prefs& prefs = TheWorld().Preferences();
     prefs.Delete(PREFS_KEY);
     prefs.Save();
     engine::Log::Info("[Conveyor] Conveyor ürün listesi sýfýrlandý.");
@@ -242,7 +242,7 @@ void ConveyorBelt::RemoveFromConveyor(engine::Ref<engine::Entity> item) {
     if (!object) return;  // nothing to name: the lists are clean, the memory is left as it is
     std::string id = ProductNameKey(object->Name());
     std::erase(initialExisting, id);
-    engine::Prefs& prefs = engine::World::Get().Preferences();
+    engine::Prefs& prefs = TheWorld().Preferences();
     std::vector<std::string> kept;
     for (auto& entry : engine::Split(prefs.GetString(PREFS_KEY, ""), ",", engine::SplitMode::SkipEmpty))
         if (engine::Trim(entry) != id) kept.push_back(entry);
@@ -262,7 +262,7 @@ void ConveyorBelt::SpawnItemBatch() {
     for (const ItemDataRef& data : itemDataList)
         if (data && !Contains(live, data->prefab)) candidates.push_back(data);
 
-    engine::World& world = engine::World::Get();
+    engine::World& world = TheWorld();
     engine::Vec3 start;
     if (engine::LineRenderer* line = lineRenderer.Get(); line && line->PointCount() > 0)
         start = line->Point(0);
@@ -343,7 +343,7 @@ std::vector<std::string> ConveyorBelt::LiveNames(bool skipTaken) const {
 }
 
 void ConveyorBelt::LoadExisting() {
-    std::string stored = engine::World::Get().Preferences().GetString(PREFS_KEY, "");
+    std::string stored = TheWorld().Preferences().GetString(PREFS_KEY, "");
     if (stored.empty()) return;
     for (const std::string& entry : engine::Split(stored, ",", engine::SplitMode::KeepEmpty)) {
         std::string name = engine::Trim(entry);
@@ -355,7 +355,7 @@ void ConveyorBelt::SaveExisting(const std::vector<std::string>& liveNames) {
     if (liveNames.empty()) return;
     for (const std::string& name : liveNames) AddExisting(name);
     std::string value = engine::Join(initialExisting, ",");
-    engine::Prefs& prefs = engine::World::Get().Preferences();
+    engine::Prefs& prefs = TheWorld().Preferences();
     prefs.SetString(PREFS_KEY, value);
     prefs.Save();
     engine::Log::Info("[Conveyor] Saved union items: " + value);

@@ -9,7 +9,7 @@
 namespace game {
 
 void ConveyorDebugger::OnFrame() {
-    auto* input = engine::World::Get().Find<engine::Input>();
+    auto* input = TheWorld().Find<engine::Input>();
     if (!input || !input->KeyPressed('T') || !conveyorBelt) return;
     engine::Log::Info("---- Aktif Ürünler ----");
     for (const auto& ref : conveyorBelt->activeItems) {

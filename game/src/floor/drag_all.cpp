@@ -31,7 +31,7 @@ void ShiftSorting(engine::Entity& e, int by) {
 }  // namespace
 
 void DragAll::OnStart() {
-    conveyorBelt = engine::World::Get().FindFirst<ConveyorBelt>();
+    conveyorBelt = TheWorld().FindFirst<ConveyorBelt>();
     if (itemInfoText) itemInfoText->Owner().SetActive(false);
 }
 
@@ -41,14 +41,14 @@ void DragAll::OnFrame() {
         dragging.Reset();
         HideItemInfo();
     }
-    auto* input = engine::World::Get().Find<engine::Input>();
+    auto* input = TheWorld().Find<engine::Input>();
     if (!input) return;
     if (input->PointerPressed()) {
         if (engine::TimeScale() == 0) return;
         // One object at a time: a press while holding picks nothing new.
         if (!dragging) {
             engine::Vec2 p = input->PointerWorld();
-            if (auto* physics = engine::World::Get().Find<engine::Physics>()) {
+            if (auto* physics = TheWorld().Find<engine::Physics>()) {
                 for (engine::Collider* hit : physics->OverlapCircleAll(p, kPickRadius, movableLayers)) {
                     if (ItemComponent::Taken(hit->Owner())) continue;
                     PickUp(hit->Owner(), p);
@@ -85,7 +85,7 @@ void DragAll::PickUp(engine::Entity& object, engine::Vec2 p) {
 
 void DragAll::PutDown(engine::Vec2 p) {
     engine::Entity& object = *dragging;
-    auto* physics = engine::World::Get().Find<engine::Physics>();
+    auto* physics = TheWorld().Find<engine::Physics>();
     if (physics && physics->OverlapPoint(p, dropZoneLayers)) {
         object.SetPosition({p.x + offset.x, p.y + offset.y, object.Position().z});
     } else {
@@ -103,7 +103,7 @@ void DragAll::PutDown(engine::Vec2 p) {
 void DragAll::ShowItemInfo(const std::string& itemName) {
     if (!itemInfoText) return;
     std::string key = ProductNameKey(itemName);
-    auto* locale = engine::World::Get().Find<engine::Localization>();
+    auto* locale = TheWorld().Find<engine::Localization>();
     itemInfoText->SetText(locale ? locale->Get("ProductTable", key) : key);
     itemInfoText->Owner().SetActive(true);
 }
@@ -114,7 +114,7 @@ void DragAll::HideItemInfo() {
 
 void DragAll::PlayRandomSound(const std::vector<engine::ClipRef>& clips) {
     if (!audioSource || clips.empty()) return;
-    int index = engine::World::Get().Rng().Range(0, int(clips.size()));
+    int index = TheWorld().Rng().Range(0, int(clips.size()));
     audioSource->PlayOnce(clips[size_t(index)]);
 }
 

@@ -13,7 +13,7 @@
 namespace game {
 
 void TrashBin::OnStart() {
-    moneyDisplay = engine::World::Get().FindFirst<TotalMoneyDisplay>();
+    moneyDisplay = TheWorld().FindFirst<TotalMoneyDisplay>();
     if (trashLid) closedLocalPosition = trashLid->LocalPosition();
 }
 
@@ -31,7 +31,7 @@ void TrashBin::OnTriggerExit(engine::Collider& other) {
 }
 
 void TrashBin::OnFrame() {
-    auto* input = engine::World::Get().Find<engine::Input>();
+    auto* input = TheWorld().Find<engine::Input>();
     if (!input || !input->PointerReleased()) return;
 
     // Gone or already taken this frame (by a customer): passed over and forgotten.
@@ -54,14 +54,14 @@ void TrashBin::OnFrame() {
         }
         if (audioSource && trashClip) audioSource->PlayOnce(trashClip);
         if (DaySystem::Instance) DaySystem::Instance->RegisterTrashedItem();
-        engine::World::Get().Destroy(object);
+        TheWorld().Destroy(object);
     }
     CloseLid();
 }
 
 void TrashBin::CheckWiring(engine::WiringCheck& check) const {
     check.NeedRef(trashLid, "trashLid");
-    check.Need(engine::World::Get().FindFirst<TotalMoneyDisplay>(true) != nullptr, "TotalMoneyDisplay",
+    check.Need(TheWorld().FindFirst<TotalMoneyDisplay>(true) != nullptr, "TotalMoneyDisplay",
                "is missing: the scene holds no money total to charge");
 }
 

@@ -253,14 +253,14 @@ void SaveManager::HardResetAndBootAsFresh() {
     if (AdManager::Instance)
         AdManager::Instance->ShowInterstitialAd(scene);
     else
-        AdManager::ClearSaveAndLoad(scene);
+        AdManager::ClearSaveAndLoad(TheWorld(), scene);
 }
 
 void SaveManager::HardResetAndBootToMainMenu() {
     if (AdManager::Instance)
         AdManager::Instance->ShowInterstitialAd(0);
     else
-        AdManager::ClearSaveAndLoad(0);
+        AdManager::ClearSaveAndLoad(TheWorld(), 0);
 }
 
 }  // namespace game

@@ -170,7 +170,7 @@ void PenaltyBarManager::RestartGame() {
     if (SaveManager::Instance)
         SaveManager::Instance->HardResetAndBootAsFresh();
     else
-        AdManager::ClearSaveAndLoad(TheWorld().ActiveSceneIndex());
+        AdManager::ClearSaveAndLoad(TheWorld(), TheWorld().ActiveSceneIndex());
 }
 
 void PenaltyBarManager::OnReturnToMainMenu() {
@@ -178,7 +178,7 @@ void PenaltyBarManager::OnReturnToMainMenu() {
     if (SaveManager::Instance)
         SaveManager::Instance->HardResetAndBootToMainMenu();
     else
-        AdManager::ClearSaveAndLoad(0);
+        AdManager::ClearSaveAndLoad(TheWorld(), 0);
 }
 
 void PenaltyBarManager::RememberPanelState() {

@@ -18,7 +18,7 @@ public:
 
     // Clears the saved game and loads a scene by build index at the end of the frame; also the road
     // callers take when no manager is published.
-    static void ClearSaveAndLoad(int sceneId);
+    static void ClearSaveAndLoad(engine::World& world, int sceneId);
 
     void OnCreate() override;
 };
