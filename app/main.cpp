@@ -22,12 +22,13 @@
 namespace {
 
 int RunScriptFile(const app::Options& options) {
-    std::ifstream in(options.script, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "checkout-shift: cannot read the script %s\n", options.script.c_str());
+    auto read = engine::ReadScriptFile(options.script);
+    if (!read) {
+        std::fprintf(stderr, "checkout-shift: cannot read the script %s: %s\n", options.script.c_str(),
+                     read.error().c_str());
         return 2;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = std::move(read).value();
     engine::HarnessOptions h;
     h.dataDir = options.dataDirGiven ? options.dataDir : std::string();
     h.seed = options.seed;

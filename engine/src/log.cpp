@@ -77,17 +77,49 @@ void ConsoleSink::Write(const LogEntry& entry) {
     std::fflush(stream);
 }
 
-FileSink::FileSink(const std::filesystem::path& path) {
+FileSink::FileSink(const std::filesystem::path& path, std::uintmax_t maxBytes)
+    : path_(path), maxBytes_(maxBytes) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     out_.open(path, std::ios::out | std::ios::app | std::ios::binary);
+    auto size = std::filesystem::file_size(path, ec);
+    size_ = ec ? 0 : size;
+}
+
+std::filesystem::path FileSink::RotatedPath(const std::filesystem::path& path) {
+    auto rotated = path;
+    rotated += ".1";
+    return rotated;
+}
+
+void FileSink::Rotate() {
+    out_.close();
+    std::error_code ec;
+    std::filesystem::rename(path_, RotatedPath(path_), ec);
+    // When the rename fails the file starts again from empty rather than growing without bound.
+    out_.open(path_, std::ios::out | std::ios::trunc | std::ios::binary);
+    size_ = 0;
 }
 
 void FileSink::Write(const LogEntry& entry) {
     std::lock_guard lock(mutex_);
     if (!out_.is_open()) return;
-    out_ << '[' << LevelName(entry.level) << "] " << entry.text << '\n';
+    std::string line = '[' + std::string(LevelName(entry.level)) + "] " + entry.text + '\n';
+    if (size_ > 0 && size_ + line.size() > maxBytes_) {
+        Rotate();
+        if (!out_.is_open()) return;
+    }
+    out_.write(line.data(), std::streamsize(line.size()));
     out_.flush();
+    size_ += line.size();
+}
+
+std::string CutLogText(std::string_view text) {
+    if (text.size() <= kMaxLogEntryBytes) return std::string(text);
+    size_t end = kMaxLogEntryBytes;
+    // Back up over UTF-8 continuation bytes so the kept part ends on a whole character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end)) + " [cut: " + std::to_string(text.size()) + " bytes]";
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
@@ -97,7 +129,7 @@ void Log::Write(LogLevel level, std::string_view text) {
         std::lock_guard lock(TheRegistry().mutex);
         sinks = TheRegistry().sinks;
     }
-    LogEntry entry{level, std::string(text)};
+    LogEntry entry{level, CutLogText(text)};
     for (auto& sink : sinks) sink->Write(entry);
 }
 

@@ -2,6 +2,8 @@
 // Drives a world headless, frame by frame, as a player would: tests, tools and the app's script
 // runner use it. The setup callback registers the scenes (the engine knows no game); `Launch`
 // creates a fresh world on the same data directory, as a player starting the game again.
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "engine/log.hpp"
 #include "engine/math.hpp"
 #include "engine/prefs.hpp"
+#include "engine/result.hpp"
 #include "engine/world.hpp"
 
 namespace engine {
@@ -103,5 +106,10 @@ private:
 // 1 when one failed, 2 on a script error; `report` gets the messages (with the script line).
 int RunScript(const std::string& scriptText, const std::string& scriptName, HarnessOptions options,
               std::string& report);
+
+// The largest script file read; scripts are short, and a device or a huge file must not eat memory.
+inline constexpr std::uintmax_t kMaxScriptBytes = 1u << 20;
+// The text of a script file: a regular file of at most kMaxScriptBytes, else the reason it is refused.
+Result<std::string> ReadScriptFile(const std::filesystem::path& file);
 
 }  // namespace engine

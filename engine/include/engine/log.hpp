@@ -1,5 +1,6 @@
 #pragma once
 // The engine log: leveled entries fanned out to sinks. Texts are UTF-8 and kept byte for byte.
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -52,16 +53,33 @@ private:
     LogLevel minimum_;
 };
 
+// Appends to a file that rotates: once a line would take it past `maxBytes`, the file becomes
+// "<name>.1" (replacing the older one) and a fresh file starts, so the log never holds more than about
+// twice `maxBytes` on disk.
 class FileSink final : public LogSink {
 public:
-    explicit FileSink(const std::filesystem::path& path);
+    static constexpr std::uintmax_t kDefaultMaxBytes = 8u << 20;
+    explicit FileSink(const std::filesystem::path& path, std::uintmax_t maxBytes = kDefaultMaxBytes);
     bool IsOpen() const { return out_.is_open(); }
     void Write(const LogEntry& entry) override;
+    // The older file kept by the rotation.
+    static std::filesystem::path RotatedPath(const std::filesystem::path& path);
 
 private:
+    void Rotate();
+
     std::mutex mutex_;
+    std::filesystem::path path_;
+    std::uintmax_t maxBytes_;
+    std::uintmax_t size_ = 0;
     std::ofstream out_;
 };
+
+// An entry longer than this is cut (at a character boundary) and its full length noted, so one huge text
+// (a damaged record, say) cannot fill the disk.
+inline constexpr size_t kMaxLogEntryBytes = 64 * 1024;
+// `text` itself when it fits, else its first kMaxLogEntryBytes bytes or less and " [cut: N bytes]".
+std::string CutLogText(std::string_view text);
 
 class Log {
 public:
