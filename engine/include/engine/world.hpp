@@ -364,7 +364,7 @@ public:
 
     // Runs a lifecycle call, logging any exception as an exception entry.
     template <class F>
-    void Guard(const Component* where, F&& call);
+    static void Guard(const Component* where, F&& call);
 
 private:
     friend class Entity;
