@@ -83,7 +83,7 @@ Vec2 Canvas::Size() const {
 
 float Canvas::PixelScale() const {
     if (mode == CanvasMode::Screen) return ScreenCanvasScale(TheWorld().ScreenSize());
-    Camera* cam = Camera::Main();
+    Camera* cam = Camera::Main(TheWorld());
     if (!cam) return 0;
     Vec3 s = Owner().LossyScale();
     return unitsPerPixel * std::sqrt(std::fabs(s.x * s.y)) * cam->PixelsPerUnit();
@@ -95,7 +95,7 @@ PixelRect Canvas::ToScreen(PixelRect r) const {
         float screenHeight = TheWorld().ScreenSize().y;
         return {r.x * s, screenHeight - (r.y + r.h) * s, r.w * s, r.h * s};
     }
-    Camera* cam = Camera::Main();
+    Camera* cam = Camera::Main(TheWorld());
     if (!cam) return {};
     // Canvas pixels to the object's local units (centred), to the world, to the screen.
     Vec2 half = Size() * 0.5f;
