@@ -112,7 +112,7 @@ bool Harness::UntilLog(std::string_view fragment, double timeout) {
 }
 
 Vec2 Harness::ScreenOf(Vec2 world) const {
-    if (Camera* cam = Camera::Main()) return cam->WorldToScreen(world);
+    if (Camera* cam = Camera::Main(*world_)) return cam->WorldToScreen(world);
     return world;
 }
 

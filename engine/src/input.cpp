@@ -6,12 +6,15 @@ namespace engine {
 
 // ---------------------------------------------------------------- camera
 
-Camera* Camera::Main() {
-    World* w = World::Current();
-    if (!w) return nullptr;
-    for (Camera* c : w->FindAll<Camera>())
+Camera* Camera::Main(const World& world) {
+    for (Camera* c : world.FindAll<Camera>())
         if (c->isMain && c->Enabled()) return c;
     return nullptr;
+}
+
+Camera* Camera::Main() {
+    World* w = World::Current();
+    return w ? Main(*w) : nullptr;
 }
 
 float Camera::Aspect() const {
@@ -76,7 +79,7 @@ void Input::BeginFrame() {
 }
 
 Vec2 Input::PointerWorld() const {
-    if (Camera* cam = Camera::Main()) return cam->ScreenToWorld(position_);
+    if (Camera* cam = Camera::Main(world_)) return cam->ScreenToWorld(position_);
     return position_;
 }
 
@@ -91,7 +94,7 @@ void Input::AddPicker(int priority, Picker picker) {
 }
 
 Handle Input::Pick(Vec2 screen) const {
-    Camera* cam = Camera::Main();
+    Camera* cam = Camera::Main(world_);
     Vec2 world = cam ? cam->ScreenToWorld(screen) : screen;
     for (auto& [priority, picker] : pickers_) {
         Handle h = picker(screen, world);
@@ -109,7 +112,7 @@ void Input::RouteTaps() {
     if (target.IsNull() || target != pressed) return;
     Entity* e = world_.Resolve(target);
     if (!e || !e->Active() || e->PendingDestroy()) return;
-    Camera* cam = Camera::Main();
+    Camera* cam = Camera::Main(world_);
     PointerEvent event{releasePosition_, cam ? cam->ScreenToWorld(releasePosition_) : releasePosition_, 0};
     std::vector<Handle> handlers;
     for (auto& c : e->Components())

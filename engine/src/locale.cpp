@@ -135,7 +135,7 @@ bool Localization::Load(const json& data, std::string& error) {
     selected_ = 0;
     for (size_t i = 0; i < locales_.size(); ++i)
         if (locales_[i].code == keep) selected_ = int(i);
-    NotifyChanged();
+    changed.Emit();
     return true;
 }
 
@@ -174,7 +174,7 @@ void Localization::Select(int index) {
     }
     if (index == selected_) return;
     selected_ = index;
-    NotifyChanged();
+    changed.Emit();
 }
 
 bool Localization::SelectCode(std::string_view code) {
@@ -185,22 +185,6 @@ bool Localization::SelectCode(std::string_view code) {
         }
     Log::Warning("localization: no locale '" + std::string(code) + "'; selection unchanged");
     return false;
-}
-
-Localization::ListenerId Localization::AddChanged(std::function<void()> listener) {
-    ListenerId id = nextListener_++;
-    listeners_.emplace_back(id, std::move(listener));
-    return id;
-}
-
-void Localization::RemoveChanged(ListenerId id) {
-    std::erase_if(listeners_, [&](auto& entry) { return entry.first == id; });
-}
-
-void Localization::NotifyChanged() {
-    // A copy: listeners may subscribe or unsubscribe while being called.
-    auto calls = listeners_;
-    for (auto& [id, call] : calls) world_.Guard(nullptr, call);
 }
 
 Task<> Localization::Initialize() {

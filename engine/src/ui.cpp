@@ -83,7 +83,7 @@ Vec2 Canvas::Size() const {
 
 float Canvas::PixelScale() const {
     if (mode == CanvasMode::Screen) return ScreenCanvasScale(TheWorld().ScreenSize());
-    Camera* cam = Camera::Main();
+    Camera* cam = Camera::Main(TheWorld());
     if (!cam) return 0;
     Vec3 s = Owner().LossyScale();
     return unitsPerPixel * std::sqrt(std::fabs(s.x * s.y)) * cam->PixelsPerUnit();
@@ -95,7 +95,7 @@ PixelRect Canvas::ToScreen(PixelRect r) const {
         float screenHeight = TheWorld().ScreenSize().y;
         return {r.x * s, screenHeight - (r.y + r.h) * s, r.w * s, r.h * s};
     }
-    Camera* cam = Camera::Main();
+    Camera* cam = Camera::Main(TheWorld());
     if (!cam) return {};
     // Canvas pixels to the object's local units (centred), to the world, to the screen.
     Vec2 half = Size() * 0.5f;
@@ -253,22 +253,8 @@ Color Button::CurrentTint() const {
     return Pressed() ? pressedColor : normalColor;
 }
 
-int Button::AddListener(std::function<void()> listener) {
-    int id = nextListener_++;
-    listeners_.emplace_back(id, std::move(listener));
-    return id;
-}
-
-void Button::RemoveListener(int id) {
-    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
-}
-
 void Button::Click() {
-    if (!Interactable()) return;
-    auto listeners = listeners_;
-    World& world = TheWorld();
-    for (auto& [id, listener] : listeners)
-        if (listener) world.Guard(this, listener);
+    if (Interactable()) clicked.Emit();
 }
 
 // ---------------------------------------------------------------- text input
@@ -286,13 +272,7 @@ void TextInput::SetText(std::string value) {
     value = Truncated(std::move(value));
     if (value == text) return;
     text = std::move(value);
-    NotifyChanged();
-}
-
-void TextInput::NotifyChanged() {
-    auto listeners = valueChanged_;
-    for (auto& listener : listeners)
-        if (listener) TheWorld().Guard(this, [&] { listener(text); });
+    valueChanged.Emit(text);
 }
 
 void TextInput::Focus() {
@@ -305,17 +285,7 @@ void TextInput::Focus() {
 void TextInput::EndEdit() {
     if (!focused_) return;
     focused_ = false;
-    auto listeners = endEdit_;
-    for (auto& listener : listeners)
-        if (listener) TheWorld().Guard(this, [&] { listener(text); });
-}
-
-void TextInput::AddValueChanged(std::function<void(const std::string&)> listener) {
-    valueChanged_.push_back(std::move(listener));
-}
-
-void TextInput::AddEndEdit(std::function<void(const std::string&)> listener) {
-    endEdit_.push_back(std::move(listener));
+    editEnded.Emit(text);
 }
 
 void TextInput::OnTap(const PointerEvent&) {
@@ -337,7 +307,7 @@ void TextInput::TakeTyping(std::string_view typed, const std::vector<Key>& keys)
     }
     for (Key key : keys)
         if (key == Key::Backspace) PopCodePoint(text);
-    if (text != before) NotifyChanged();
+    if (text != before) valueChanged.Emit(text);
     if (std::find(keys.begin(), keys.end(), Key::Enter) != keys.end()) EndEdit();
 }
 

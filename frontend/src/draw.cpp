@@ -88,7 +88,7 @@ std::vector<engine::DrawItem> UiDrawOrder(std::vector<engine::DrawItem> items) {
 
 void SceneDrawer::Draw(engine::World& world) {
     counts_ = {};
-    engine::Camera* camera = engine::Camera::Main();
+    engine::Camera* camera = engine::Camera::Main(world);
     SDL_Color clear = camera ? ToSdl(camera->background) : SDL_Color{32, 32, 36, 255};
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);

@@ -87,7 +87,8 @@ TEST_F(InputTest, CameraMapsScreenAndWorldBothWaysAtSixteenByNine) {
     e.SetPosition({2, 1, -10});
     auto& cam = e.Add<Camera>();
     cam.orthographicSize = 5;
-    ASSERT_EQ(Camera::Main(), &cam);
+    ASSERT_EQ(Camera::Main(world), &cam);
+    EXPECT_EQ(Camera::Main(), &cam);
     EXPECT_FLOAT_EQ(cam.Aspect(), 16.0f / 9.0f);
     EXPECT_FLOAT_EQ(cam.PixelsPerUnit(), 108);
 

@@ -112,26 +112,26 @@ TEST_F(LocaleTest, SelectByIndexAndCode) {
 
 TEST_F(LocaleTest, ListenersRunAfterARealChange) {
     std::vector<std::string> seen;
-    auto id = loc.AddChanged([&] { seen.push_back(loc.Selected()->code); });
+    auto id = loc.changed.Subscribe([&] { seen.push_back(loc.Selected()->code); });
     loc.Select(1);
     loc.Select(1);         // already selected
     loc.SelectCode("fr");  // refused
     loc.Select(7);         // refused
     loc.SelectCode("de");
-    loc.RemoveChanged(id);
+    loc.changed.Unsubscribe(id);
     loc.Select(0);
     EXPECT_EQ(seen, (std::vector<std::string>{"tr", "de"}));
 }
 
 TEST_F(LocaleTest, ListenerMayUnsubscribeAndAFailingOneDoesNotStopTheOthers) {
     int first = 0, second = 0;
-    Localization::ListenerId self = 0;
-    self = loc.AddChanged([&] {
+    SignalToken self = 0;
+    self = loc.changed.Subscribe([&] {
         ++first;
-        loc.RemoveChanged(self);
+        loc.changed.Unsubscribe(self);
     });
-    loc.AddChanged([] { throw std::runtime_error("listener broke"); });
-    loc.AddChanged([&] { ++second; });
+    loc.changed.Subscribe([] { throw std::runtime_error("listener broke"); });
+    loc.changed.Subscribe([&] { ++second; });
     LogCapture log;
     loc.Select(1);
     loc.Select(2);
@@ -143,7 +143,7 @@ TEST_F(LocaleTest, ListenerMayUnsubscribeAndAFailingOneDoesNotStopTheOthers) {
 TEST_F(LocaleTest, ReloadKeepsTheSelectedCodeWhenItStillExists) {
     loc.SelectCode("tr");
     int calls = 0;
-    loc.AddChanged([&] { ++calls; });
+    loc.changed.Subscribe([&] { ++calls; });
     std::string error;
     json reordered = kData;
     reordered["locales"] = json::parse(R"([{"code": "tr"}, {"code": "en"}])");

@@ -25,8 +25,8 @@ public:
     void OnStart() override { Show(); }
     void Raise() {
         ++value;
-        World::Get().Preferences().SetInt("Count", value);
-        World::Get().Preferences().Save();
+        TheWorld().Preferences().SetInt("Count", value);
+        TheWorld().Preferences().Save();
         Log::Info("raised to " + std::to_string(value));
         Show();
     }
@@ -42,7 +42,7 @@ public:
         auto* source = Owner().Get<AudioSource>();
         source->Play();
         Log::Info("ding playing=" + ToText(source->IsPlaying()) + " " +
-                  World::Get().Use<Localization>().Get("Words", "Bell"));
+                  TheWorld().Use<Localization>().Get("Words", "Bell"));
     }
 };
 

@@ -381,7 +381,7 @@ TEST_F(UiTest, ClickRunsListenersOnlyWhenInteractable) {
 TEST_F(UiTest, ListenerMayRemoveItselfAndAFailingOneDoesNotStopTheRest) {
     auto& button = *MakeButton("Ok", canvasEntity, {0, 0}, {100, 50}).Get<Button>();
     int once = 0, always = 0;
-    int onceId = 0;
+    SignalToken onceId = 0;
     onceId = button.AddListener([&] {
         ++once;
         button.RemoveListener(onceId);
@@ -395,9 +395,9 @@ TEST_F(UiTest, ListenerMayRemoveItselfAndAFailingOneDoesNotStopTheRest) {
     EXPECT_EQ(once, 1);
     EXPECT_EQ(always, 2);
     EXPECT_TRUE(cap.Contains("listener broke"));
-    EXPECT_EQ(button.ListenerCount(), 2u);
+    EXPECT_EQ(button.clicked.Count(), 2u);
 
-    button.RemoveAllListeners();
+    button.clicked.Clear();
     button.Click();
     EXPECT_EQ(always, 2);
 }
@@ -543,8 +543,8 @@ TEST_F(UiTest, TextInputTypesUpToTheLimitAndEndsOnEnter) {
     auto& field = e.Add<TextInput>();
     field.characterLimit = 8;
     std::vector<std::string> changes, ends;
-    field.AddValueChanged([&](const std::string& v) { changes.push_back(v); });
-    field.AddEndEdit([&](const std::string& v) { ends.push_back(v); });
+    field.valueChanged.Subscribe([&](const std::string& v) { changes.push_back(v); });
+    field.editEnded.Subscribe([&](const std::string& v) { ends.push_back(v); });
 
     input.FeedText("ignored");  // not focused yet
     world.RunFrame(kFrame);
@@ -578,7 +578,7 @@ TEST_F(UiTest, FocusMovesBetweenFields) {
     Entity& b = Element("B", canvasEntity, {0.5f, 0.5f}, {0, -100}, {400, 60});
     auto& second = b.Add<TextInput>();
     int firstEnded = 0;
-    first.AddEndEdit([&](const std::string&) { ++firstEnded; });
+    first.editEnded.Subscribe([&](const std::string&) { ++firstEnded; });
 
     TapOn(a);
     TapOn(b);

@@ -24,7 +24,7 @@ protected:
         c.angryFacePrefab = "AngryFace";
         if (!spot) spot = &MoneySpot();
         c.SetMoneyReward("Money", spot, nullptr);
-        c.OnCustomerLeft.Add([this] { ++left; });
+        c.OnCustomerLeft.Subscribe([this] { ++left; });
         return c;
     }
 
@@ -364,7 +364,7 @@ TEST_F(CustomerTest, LeavingTwiceInsideOneFrameRaisesTheEventOnce) {
     Frames(2);
     // While the first way out is being handled, the patience runs out and the day ends as well.
     c.totalPatienceTime = 0;
-    c.OnCustomerLeft.Add([&] {
+    c.OnCustomerLeft.Subscribe([&] {
         c.StartRoutine(c.PatienceRoutine(), engine::StartMode::Now);
         d.dayEnded = true;
         c.OnFrame();

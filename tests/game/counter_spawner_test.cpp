@@ -205,7 +205,9 @@ TEST_F(SpawnerTest, ALeavingCustomerGivesItsPlaceAndCountBack) {
     Seconds(1.5f, kStep);
     ASSERT_EQ(s.CustomerCount(), 1);
     Customer& c = *Customers()[0];
-    c.OnCustomerLeft.Invoke();
+    c.totalPatienceTime = 0;  // leaves at once
+    c.StartRoutine(c.PatienceRoutine(), engine::StartMode::Now);
+    ASSERT_TRUE(c.HasLeft());
     EXPECT_EQ(s.CustomerCount(), 0);
     EXPECT_FALSE(s.IsOccupied(s.spawnPoints[0]));
 }

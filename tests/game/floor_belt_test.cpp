@@ -75,7 +75,7 @@ TEST_F(FloorBelt, BatchLeavesOutLiveProducts) {
         {{"Apple", "Bread", "Cheese", "Eggs", "Milk"}, {}},
     };
     for (const auto& c : cases) {
-        engine::World::Get().Rng().Script({0, 0, 0});
+        Draws({0, 0, 0});
         engine::Entity& holder = world.Create("Holder");
         auto& b = Make(0, 3, 10);
         for (const auto& name : c.live) b.activeItems.emplace_back(Loose(name, {50, 50}, &holder));

@@ -14,9 +14,9 @@ class Taker : public engine::Component {
 public:
     engine::Ref<engine::Entity> target;
     void OnFrame() override {
-        auto* in = engine::World::Get().Find<engine::Input>();
+        auto* in = TheWorld().Find<engine::Input>();
         if (in && in->PointerReleased() && target && !game::ItemComponent::Taken(*target))
-            engine::World::Get().Destroy(target.Get());
+            TheWorld().Destroy(target.Get());
     }
 };
 

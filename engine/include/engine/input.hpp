@@ -45,7 +45,9 @@ public:
     bool isMain = true;
     Color background = Color::Hex(0x2b2d42);
 
-    // The first active main camera, or null.
+    // The world's first active main camera, or null.
+    static Camera* Main(const World& world);
+    // The same in the current world, for code without a world at hand.
     static Camera* Main();
     float Aspect() const;
     Vec2 ScreenToWorld(Vec2 screen) const;  // screen pixels (y down) to world (y up)

@@ -1,5 +1,5 @@
 #pragma once
-// Localised texts: string tables per locale, the selected locale and change listeners.
+// Localised texts: string tables per locale, the selected locale and its change signal.
 //
 // Data shape (JSON):
 //   {"locales": [{"code": "en", "name": "English"}, {"code": "tr", "name": "Türkçe"}],
@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/signal.hpp"
 #include "engine/task.hpp"
 #include "engine/world.hpp"
 
@@ -35,7 +36,7 @@ public:
 
     // Replaces all locales and tables. On failure nothing changes and `error` lists every problem, one a
     // line, each naming its path ("tables.ProductTable.tr.Apple: expected a string"). The selected locale
-    // is kept when the new data has its code, else the first locale is selected. Listeners are called
+    // is kept when the new data has its code, else the first locale is selected. `changed` is raised
     // after a successful load, since any shown text may have changed.
     bool Load(const nlohmann::json& data, std::string& error);
     bool LoadFile(const std::filesystem::path& path, std::string& error);
@@ -48,12 +49,9 @@ public:
     // False (with a warning) for a code that is not listed.
     bool SelectCode(std::string_view code);
 
-    // Called after the selection changes (not when selecting the locale already selected) and after a load.
-    // Listeners may add or remove listeners; the change takes effect at the next call. A component that
-    // listens removes itself in OnDestroy. A listener that throws is logged and the others still run.
-    using ListenerId = uint64_t;
-    ListenerId AddChanged(std::function<void()> listener);
-    void RemoveChanged(ListenerId id);
+    // Raised after the selection changes (not when selecting the locale already selected) and after a
+    // load. A component that subscribes unsubscribes in OnDestroy.
+    Signal<void(), Localization> changed;
 
     // Completes at the end of the first frame that begins after the first call (never inside the frame of
     // the call); later calls return the same task. Lookups work before it completes.
@@ -71,14 +69,11 @@ private:
     using Tables = std::map<std::string, Table, std::less<>>;
 
     const std::string* Find(const Table& table, const std::string& code, std::string_view key) const;
-    void NotifyChanged();
 
     World& world_;
     std::vector<LocaleInfo> locales_;
     Tables tables_;
     int selected_ = -1;
-    std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
-    ListenerId nextListener_ = 1;
     std::optional<TaskSource<>> init_;
     uint64_t initFrame_ = 0;
     bool ready_ = false;

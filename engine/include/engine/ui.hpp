@@ -28,6 +28,7 @@
 #include "engine/input.hpp"
 #include "engine/math.hpp"
 #include "engine/pointer.hpp"
+#include "engine/signal.hpp"
 #include "engine/text_layout.hpp"
 #include "engine/world.hpp"
 
@@ -172,7 +173,7 @@ private:
     float fillAmount_ = 1;
 };
 
-// Runs its listeners when tapped. Tints the image on its entity while drawn.
+// Raises `clicked` when tapped. Tints the image on its entity while drawn.
 class Button : public Component, public TapHandler {
 public:
     Color normalColor = Color::White();
@@ -186,20 +187,18 @@ public:
     Color CurrentTint() const;
     bool Pressed() const;
 
-    int AddListener(std::function<void()> listener);
-    void RemoveListener(int id);  // an unknown id is ignored
-    void RemoveAllListeners() { listeners_.clear(); }
-    size_t ListenerCount() const { return listeners_.size(); }
-    // Runs the listeners (each guarded) when interactable. Listeners added or removed during the
-    // run take effect from the next click.
+    // Raised by a click.
+    Signal<void(), Button> clicked{this};
+    // Shorthand for `clicked`, the way the scenes wire their buttons.
+    SignalToken AddListener(std::function<void()> listener) { return clicked.Subscribe(std::move(listener)); }
+    void RemoveListener(SignalToken token) { clicked.Unsubscribe(token); }
+    // Raises `clicked` when interactable.
     void Click();
 
     void OnTap(const PointerEvent&) override { Click(); }
 
 private:
     bool interactable_ = true;
-    int nextListener_ = 1;
-    std::vector<std::pair<int, std::function<void()>>> listeners_;
 };
 
 // A single-line text field. A tap focuses it (one field is focused at a time); while focused it takes
@@ -210,18 +209,20 @@ public:
     std::string placeholder;
     int characterLimit = 0;  // code points; 0 for none
 
+    // Raised with the new text whenever it changes.
+    Signal<void(const std::string&), TextInput> valueChanged{this};
+    // Raised with the text when an edit ends.
+    Signal<void(const std::string&), TextInput> editEnded{this};
+
     const std::string& Text() const { return text; }
-    // Truncated to the limit; tells the value listeners when the text changed.
+    // Truncated to the limit; raises `valueChanged` when the text changed.
     void SetText(std::string value);
 
     bool Focused() const { return focused_; }
     // Focuses this field and ends the edit of any other.
     void Focus();
-    // Ends the edit: the end-edit listeners get the text. Nothing when not focused.
+    // Ends the edit and raises `editEnded`. Nothing when not focused.
     void EndEdit();
-
-    void AddValueChanged(std::function<void(const std::string&)> listener);
-    void AddEndEdit(std::function<void(const std::string&)> listener);
 
     // A field under a group that is not interactable does not take the focus.
     void OnTap(const PointerEvent&) override;
@@ -232,11 +233,8 @@ private:
     // One frame of typing: text first, then the backspaces, then Enter.
     void TakeTyping(std::string_view typed, const std::vector<Key>& keys);
     std::string Truncated(std::string value) const;
-    void NotifyChanged();
 
     bool focused_ = false;
-    std::vector<std::function<void(const std::string&)>> valueChanged_;
-    std::vector<std::function<void(const std::string&)>> endEdit_;
 };
 
 // One visible element for the front end, in draw order.

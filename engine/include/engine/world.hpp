@@ -1,7 +1,7 @@
 #pragma once
 // The world: entities with components, scenes and templates, time, sequences, scheduled calls and
-// the frame loop. One world exists at a time; `World::Current()` reaches it. See
-// docs/architecture.md for the frame contract.
+// the frame loop. One world exists at a time. Components reach it through `TheWorld()`; `World::Current()`
+// is for engine glue with no world at hand. See docs/architecture.md for the frame contract.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -364,7 +364,7 @@ public:
 
     // Runs a lifecycle call, logging any exception as an exception entry.
     template <class F>
-    void Guard(const Component* where, F&& call);
+    static void Guard(const Component* where, F&& call);
 
 private:
     friend class Entity;

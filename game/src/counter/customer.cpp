@@ -27,8 +27,7 @@ constexpr float kFaceLifetime = 2.0f;
 // The localised product name: the "ProductTable" entry keyed by the name without any blank.
 std::string LocalisedName(engine::World& world, const ItemData& item) {
     std::string key = engine::ReplaceAll(item.itemName, " ", "");
-    if (auto* locale = world.Find<engine::Localization>())
-        return locale->Get("ProductTable", key);
+    if (auto* locale = world.Find<engine::Localization>()) return locale->Get("ProductTable", key);
     return key;
 }
 
@@ -255,7 +254,7 @@ void Customer::Depart() {
     // A customer leaves once: a second way out before the object is gone changes nothing.
     if (hasLeft) return;
     hasLeft = true;
-    if (!OnCustomerLeft.Empty()) OnCustomerLeft.Invoke();
+    OnCustomerLeft.Emit();
     TheWorld().Destroy(&Owner());
 }
 
@@ -267,7 +266,8 @@ void Customer::UpdateOrderText() {
     }
     std::string text;
     for (const auto& line : requestedOrders)
-        if (line.item) text += OrderLine(line.item->spriteName, LocalisedName(TheWorld(), *line.item), line.quantity);
+        if (line.item)
+            text += OrderLine(line.item->spriteName, LocalisedName(TheWorld(), *line.item), line.quantity);
     label->SetText(text);
     UpdateBarcodeScannerUI();
 }

@@ -128,7 +128,7 @@ engine::Routine CustomerSpawner::TrySpawnCustomer() {
         StartRoutine(MoveToTarget(&customer, place), engine::StartMode::Now);
         auto* component = customer.Get<Customer>();
         engine::Ref<CustomerSpawner> self = this;
-        component->OnCustomerLeft.Add([self, chosen] {
+        component->OnCustomerLeft.Subscribe([self, chosen] {
             if (auto* spawner = self.Get()) spawner->HandleCustomerLeft(chosen);
         });
         component->SetMoneyReward(moneyPrefab, moneySpawnPoint, moneySpawnParent);

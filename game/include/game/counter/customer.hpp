@@ -2,14 +2,13 @@
 // One customer at the counter: its order, its patience and what it does with the products handed
 // over on a pointer release.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/physics.hpp"
 #include "engine/routine.hpp"
+#include "engine/signal.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 
@@ -19,31 +18,6 @@ struct ItemData;
 class ConveyorBelt;
 class BarcodeScanner;
 class TutorialManager;  // the guided tutorial; not in the game yet
-
-// Handlers without arguments that several listeners can share.
-class CallbackList {
-public:
-    using Id = uint64_t;
-    Id Add(std::function<void()> handler) {
-        handlers_.emplace_back(next_, std::move(handler));
-        return next_++;
-    }
-    void Remove(Id id) {
-        std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
-    }
-    bool Empty() const { return handlers_.empty(); }
-    size_t Count() const { return handlers_.size(); }
-    // A handler may add or remove handlers; the change counts from the next call.
-    void Invoke() const {
-        auto copy = handlers_;
-        for (auto& [id, handler] : copy)
-            if (handler) handler();
-    }
-
-private:
-    std::vector<std::pair<Id, std::function<void()>>> handlers_;
-    Id next_ = 1;
-};
 
 class Customer : public engine::Component {
 public:
@@ -57,7 +31,7 @@ public:
     engine::Ref<ConveyorBelt> conveyorBelt;
     engine::Ref<BarcodeScanner> barcodeScanner;
 
-    CallbackList OnCustomerLeft;
+    engine::Signal<void(), Customer> OnCustomerLeft{this};
     std::vector<OrderEntry> requestedOrders;
 
     // Customer Patience (set on the template)
