@@ -137,19 +137,8 @@ void SaveManager::SaveGameData(int currentDay, int totalMoney, bool dayEnded, fl
     data.gameLost = gameLostFlag;
     engine::Log::Info("[SaveManager] GameLost flag: " + engine::ToText(gameLostFlag));
     if (DaySystem::Instance) {
-        const DaySystem& day = *DaySystem::Instance;
-        data.customersArrivedToday = day.customersArrivedToday;
-        data.correctDeliveriesToday = day.correctDeliveriesToday;
-        data.wrongDeliveriesToday = day.wrongDeliveriesToday;
-        data.stolenMoneyToday = day.stolenMoneyToday;
-        data.trashedItemsToday = day.trashedItemsToday;
-        data.totalCustomers = day.totalCustomers;
-        data.totalCorrectDeliveries = day.totalCorrectDeliveries;
-        data.totalWrongDeliveries = day.totalWrongDeliveries;
-        data.totalTrashedItems = day.totalTrashedItems;
-        data.totalStolenMoney = day.totalStolenMoney;
-        data.totalEarnings = day.totalEarnings;
-        data.finalScore = day.CalculateFinalScore();
+        data.statistics = DaySystem::Instance->statistics;
+        data.finalScore = DaySystem::Instance->CalculateFinalScore();
     }
     WriteRecord(data, true);
 }

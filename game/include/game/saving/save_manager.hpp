@@ -10,6 +10,7 @@
 #include "engine/json.hpp"
 #include "engine/world.hpp"
 #include "game/saving/saved_pose.hpp"
+#include "game/shift/day_statistics.hpp"
 
 namespace game {
 
@@ -51,24 +52,12 @@ struct SaveData {
     int32_t dayStartMoney = 0;
     bool gameLost = false;
     int32_t finalScore = 0;
-    int32_t customersArrivedToday = 0;
-    int32_t correctDeliveriesToday = 0;
-    int32_t wrongDeliveriesToday = 0;
-    int32_t stolenMoneyToday = 0;
-    int32_t trashedItemsToday = 0;
-    int32_t totalCustomers = 0;
-    int32_t totalCorrectDeliveries = 0;
-    int32_t totalWrongDeliveries = 0;
-    int32_t totalTrashedItems = 0;
-    int32_t totalStolenMoney = 0;
-    int32_t totalEarnings = 0;
+    engine::json::Flat<DayStatistics> statistics;  // stored as top-level keys, as before it was a struct
 };
 CS_RECORD(SaveData, day, totalMoney, remainingTime, dayEnded, wrongProductCount, products, pendingMoney,
           helperObjects, dailyEarnings, taxAmounts, purchasedMarketItems, remainingConveyorCooldown,
           remainingCustomerSpawnTimer, remainingThiefSpawnTimer, dayStartMoney, gameLost, finalScore,
-          customersArrivedToday, correctDeliveriesToday, wrongDeliveriesToday, stolenMoneyToday,
-          trashedItemsToday, totalCustomers, totalCorrectDeliveries, totalWrongDeliveries, totalTrashedItems,
-          totalStolenMoney, totalEarnings)
+          statistics)
 
 class SaveManager : public engine::Component {
 public:
