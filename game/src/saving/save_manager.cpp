@@ -10,6 +10,7 @@
 #include "game/counter/money.hpp"
 #include "game/floor/conveyor_belt.hpp"
 #include "game/floor/item_data.hpp"
+#include "game/saving/stored_record.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/penalty_bar_manager.hpp"
 
@@ -22,6 +23,9 @@ constexpr size_t kMaxSavedObjects = 10000;
 
 const char* DamageOf(const SaveData& data) {
     if (data.day > SaveManager::kMaxStoredDay) return "its day is out of range";
+    if (data.dailyEarnings.size() > size_t(SaveManager::kMaxStoredDay) ||
+        data.taxAmounts.size() > size_t(SaveManager::kMaxStoredDay))
+        return "a per-day list is too long";
     if (data.products.size() > kMaxSavedObjects || data.pendingMoney.size() > kMaxSavedObjects ||
         data.helperObjects.size() > kMaxSavedObjects || data.purchasedMarketItems.size() > kMaxSavedObjects)
         return "a list is too long";
@@ -38,8 +42,8 @@ void DestroyChildren(engine::World& world, engine::Entity* parent) {
 engine::Ref<SaveManager> SaveManager::Instance;
 
 void SaveManager::SetDayEntry(std::vector<int32_t>& list, int day, int value) {
-    if (day < 1) return;
-    const size_t wanted = size_t(std::min(day, kMaxStoredDay));
+    if (day < 1 || day > kMaxStoredDay) return;
+    const size_t wanted = size_t(day);
     if (list.size() < wanted) list.resize(wanted, 0);
     list[wanted - 1] = value;
 }
@@ -65,29 +69,12 @@ void SaveManager::CheckWiring(engine::WiringCheck& check) const {
 
 std::optional<SaveData> SaveManager::LoadGameData() {
     auto& prefs = TheWorld().Preferences();
-    if (!prefs.Has(kSaveKey)) {
-        engine::Log::Info("[SaveManager] SaveData bulunamadý.");
-        return std::nullopt;
-    }
-    const std::string text = prefs.GetString(kSaveKey);
-    auto parsed = engine::json::FromText<SaveData>(text);
-    std::string problem;
-    if (!parsed)
-        problem = parsed.error();
-    else if (const char* damage = DamageOf(parsed.value()))
-        problem = damage;
-    if (!problem.empty()) {
-        // Kept aside before any writer can replace it, so the player's game can still be looked at.
-        if (!prefs.Has(kDamagedKey) || prefs.GetString(kDamagedKey) != text) {
-            prefs.SetString(kDamagedKey, text);
-            prefs.Save();
-        }
-        engine::Log::Warning("[SaveManager] The stored SaveData cannot be used (" + problem +
-                             "); it is kept as SaveData.damaged and counts as no saved game: " + text);
-        return std::nullopt;
-    }
-    engine::Log::Info("Game loaded: " + text);
-    return std::move(parsed).value();
+    engine::json::Limits limits;
+    limits.maxListLength = size_t(kMaxStoredDay);  // the per-day lists hold one entry a day
+    auto stored = ReadStoredRecord<SaveData>(prefs, kSaveKey, DamageOf, limits);
+    if (!stored.present) engine::Log::Info("[SaveManager] SaveData bulunamadý.");
+    if (stored.record) engine::Log::Info("Game loaded: " + stored.text);
+    return std::move(stored.record);
 }
 
 void SaveManager::WriteRecord(const SaveData& data, bool logSaved) {
@@ -143,11 +130,16 @@ void SaveManager::SaveGameData(int currentDay, int totalMoney, bool dayEnded, fl
     WriteRecord(data, true);
 }
 
-bool SaveManager::SavePhysicalState() {
+bool SaveManager::SaveAfterDayEnd() {
     if (isTutorialMode) return true;
     auto data = LoadGameData();
     if (!data) return false;
     CapturePhysicalState(*data);
+    // Piles banked after the end raise totalEarnings: without them a relaunch would lose that money.
+    if (DaySystem::Instance) {
+        data->statistics.TakeGameTotals(DaySystem::Instance->statistics);
+        data->finalScore = DaySystem::Instance->CalculateFinalScore();
+    }
     WriteRecord(*data, true);
     return true;
 }

@@ -340,7 +340,8 @@ void DaySystem::EndDay() {
 
 void DaySystem::StartNewDay() {
     statistics.ClearDay();
-    currentDay = engine::SaturatingAdd(currentDay, 1);
+    // The count stops at the last day the save record can hold, so every game saved reads back.
+    currentDay = std::min(engine::SaturatingAdd(currentDay, 1), SaveManager::kMaxStoredDay);
     currentTimer = dayDuration;
     dayEnded = false;
     countdownStarted = false;
@@ -487,9 +488,9 @@ void DaySystem::AutoSaveCurrentState() {
     if (!totalMoneyDisplay || !SaveManager::Instance) return;
     if (dayEnded) {
         if (SaveManager::Instance->IsTutorialMode()) return;
-        // The ended day's report stays as stored; only what lies in the scene is brought up to date, so
-        // a pile banked after the day's end does not come back.
-        if (!SaveManager::Instance->SavePhysicalState()) {
+        // The ended day's report stays as stored; what lies in the scene and the game totals are brought
+        // up to date, so a pile banked after the day's end does not come back and its money stays counted.
+        if (!SaveManager::Instance->SaveAfterDayEnd()) {
             SaveManager::Instance->SaveGameData(currentDay, MoneyTotal(), true, 0, netDailyEarning, todayTax,
                                                 startingMoney, false);
         }
