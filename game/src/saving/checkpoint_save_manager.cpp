@@ -3,6 +3,7 @@
 #include "engine/format.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
+#include "game/floor/drag_all.hpp"
 #include "game/floor/item_data.hpp"
 #include "game/saving/stored_record.hpp"
 #include "game/shift/penalty_bar_manager.hpp"
@@ -31,7 +32,7 @@ void CheckpointSaveManager::SaveDayCheckpoint(int currentDay, float remainingTim
         children = table->ChildCount();
         for (engine::Entity* child : table->Children())
             list.products.push_back({ProductNameKey(child->Name()), SavedVector3::From(child->Position()),
-                                     SavedVector3::From(child->LocalScale())});
+                                     SavedVector3::From(SavedScaleOf(TheWorld(), *child))});
     }
     engine::Log::Info("Checkpoint kaydý alýndý. Table container ürün sayýsý: " +
                       engine::ToText(uint64_t(children)));

@@ -9,6 +9,7 @@
 #include "game/ads/ad_manager.hpp"
 #include "game/counter/money.hpp"
 #include "game/floor/conveyor_belt.hpp"
+#include "game/floor/drag_all.hpp"
 #include "game/floor/item_data.hpp"
 #include "game/saving/stored_record.hpp"
 #include "game/shift/day_system.hpp"
@@ -91,7 +92,7 @@ void SaveManager::CapturePhysicalState(SaveData& data) const {
         for (engine::Entity* child : table->Children()) {
             if (child->PendingDestroy()) continue;  // taken this frame
             data.products.push_back({ProductNameKey(child->Name()), SavedVector3::From(child->Position()),
-                                     SavedVector3::From(child->LocalScale())});
+                                     SavedVector3::From(SavedScaleOf(TheWorld(), *child))});
         }
     }
     auto& world = TheWorld();
