@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/format.hpp"
+#include "engine/sprite.hpp"
 #include "engine/ui.hpp"
 
 namespace engine {
@@ -228,6 +229,14 @@ bool Harness::Interactable(std::string_view name) const {
     auto* button = e->Get<Button>();
     if (!button) throw HarnessFailure("'" + std::string(name) + "' is not a button");
     return button->Interactable();
+}
+
+int Harness::SortingOrder(std::string_view name) const {
+    Entity* e = FindAny(name);
+    if (!e) throw HarnessFailure("no object named '" + std::string(name) + "'");
+    auto* sprite = e->Get<SpriteRenderer>();
+    if (!sprite) throw HarnessFailure("'" + std::string(name) + "' has no sprite");
+    return sprite->sortingOrder;
 }
 
 int Harness::Count(std::string_view name) const {

@@ -307,6 +307,13 @@ private:
                     throw ExpectFailed("pref " + args[2].text + ": expected " + Quote(args[3].text) +
                                        ", found " + Quote(found));
             }
+        } else if (what == "order") {
+            need(2);
+            long want = Whole(args[3], "sorting order");
+            int found = Guard([&] { return h_.SortingOrder(args[2].text); });
+            if (found != want)
+                throw ExpectFailed("sorting order of " + args[2].text + ": expected " + std::to_string(want) +
+                                   ", found " + std::to_string(found));
         } else if (what == "count") {
             need(2);
             long want = Whole(args[3], "count");

@@ -54,6 +54,20 @@ CS_RECORD(Ordered, zeta, alpha, middle)
 struct Empty {};
 CS_RECORD(Empty)
 
+// A record whose middle fields come from a struct of their own, stored flat.
+struct Priced {
+    int32_t price = 0;
+    json::Flat<Ordered> order;
+};
+CS_RECORD(Priced, price, order)
+
+struct Shelf {
+    std::string name;
+    json::Flat<Priced> priced;
+    bool last = false;
+};
+CS_RECORD(Shelf, name, priced, last)
+
 struct OneFloat {
     float v = 0.0f;
 };
@@ -152,6 +166,39 @@ TEST(JsonWriteTest, InvalidUtf8BecomesReplacementAndStillReadsBack) {
               "c\"}");
     const auto back = json::FromText<OneText>(text);
     ASSERT_TRUE(back.ok()) << back.error();
+}
+
+TEST(JsonFlatTest, FlatFieldsStandInTheirPlaceWithNoKeyOfTheirOwn) {
+    Shelf shelf;
+    shelf.name = "s";
+    shelf.priced.price = 4;
+    shelf.priced.order.alpha = 9;
+    shelf.last = true;
+    const std::string text = json::ToText(shelf);
+    EXPECT_EQ(text, R"({"name":"s","price":4,"zeta":1,"alpha":9,"middle":3,"last":true})");
+
+    auto back = json::FromText<Shelf>(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.value().priced.price, 4);
+    EXPECT_EQ(back.value().priced.order.alpha, 9);
+    EXPECT_TRUE(back.value().last);
+    // A nested key is not a flat field's key.
+    auto nested = json::FromText<Shelf>(R"({"priced":{"price":5},"order":{"zeta":6}})");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested.value().priced.price, 0);
+    EXPECT_EQ(nested.value().priced.order.zeta, 1);
+}
+
+TEST(JsonFlatTest, AFlatFieldsErrorNamesItsOwnKeyAndAPlainStructConverts) {
+    auto bad = json::FromText<Shelf>(R"({"alpha":"x"})");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().rfind("alpha: ", 0), 0u) << bad.error();
+
+    Ordered plain;
+    plain.middle = 8;
+    Priced priced;
+    priced.order = plain;
+    EXPECT_EQ(json::ToText(priced), R"({"price":0,"zeta":1,"alpha":2,"middle":8})");
 }
 
 // ---- reading ----

@@ -11,6 +11,7 @@
 #include "engine/input.hpp"
 #include "engine/locale.hpp"
 #include "engine/physics.hpp"
+#include "engine/sprite.hpp"
 #include "engine/ui.hpp"
 
 using namespace engine;
@@ -84,6 +85,7 @@ void Setup(World& w) {
         bell.Add<CircleCollider>().isTrigger = true;
         bell.Add<AudioSource>().clip = audio.AddClip("ding", 0.5f);
         bell.Add<Bell>();
+        bell.Add<SpriteRenderer>().sortingOrder = 3;
         std::string error;
         world.Use<Localization>().Load(nlohmann::json::parse(R"({"locales":[{"code":"en","name":"English"}],
             "tables":{"Words":{"en":{"Bell":"bell"}}}})"),
@@ -138,6 +140,7 @@ expect log-contains "ding"
 pointer 0 0
 drag @Bell @Bell 0.1
 expect count Bell 1
+expect order Bell 3
 expect active PlusButton true
 expect interactable PlusButton true
 type NameField "abcdefgh"
@@ -186,6 +189,9 @@ TEST(Script, FailuresNameTheLineAndWhatWasFound) {
          "test.script:2: failed: no log line containing \"never\""},
         {"scene Nowhere\n", 1, "test.script:1: failed:"},
         {"scene Fixture\nexpect active Holder false\n", 1, "test.script:2: failed: Holder is active"},
+        {"scene Fixture\nexpect order Bell 4\n", 1,
+         "test.script:2: failed: sorting order of Bell: expected 4, found 3"},
+        {"scene Fixture\nexpect order Holder 0\n", 1, "test.script:2: failed: 'Holder' has no sprite"},
         {"frames 1\nfly away\n", 2, "test.script:2: script error: unknown command 'fly'"},
         {"frames x\n", 2, "test.script:1: script error: frames must be a whole number, not 'x'"},
         {"expect text A \"open\n", 2, "test.script:1: script error: a string is not closed"},

@@ -157,7 +157,7 @@ TEST_F(CustomerTest, StoppedTimeFreezesPatienceButReleasesStillDeliver) {
     Frames(30);
     EXPECT_FLOAT_EQ(c.patienceBar->FillAmount(), fill);
     Release();
-    EXPECT_EQ(day->correctDeliveriesToday, 1);
+    EXPECT_EQ(day->statistics.correctDeliveriesToday, 1);
     ASSERT_NE(Pile(), nullptr);
     EXPECT_EQ(Pile()->Amount(), 10);
     EXPECT_EQ(left, 1);
@@ -174,8 +174,8 @@ TEST_F(CustomerTest, ScannedOrderedProductIsDeliveredPaidAndTheCustomerLeavesHap
     Frames(3);
     Release();
     EXPECT_FALSE(productRef);
-    EXPECT_EQ(day->correctDeliveriesToday, 1);
-    EXPECT_EQ(day->totalCorrectDeliveries, 1);
+    EXPECT_EQ(day->statistics.correctDeliveriesToday, 1);
+    EXPECT_EQ(day->statistics.totalCorrectDeliveries, 1);
     EXPECT_EQ(Count("HappyFace(Clone)"), 1u);
     EXPECT_EQ(Count("AngryFace(Clone)"), 0u);
     ASSERT_NE(Pile(), nullptr);
@@ -262,14 +262,14 @@ TEST_F(CustomerTest, OneProductPerReleaseWhereverTheReleaseHappens) {
     Product(milk, {-0.2f, 0}, true);
     Frames(3);
     Release();
-    EXPECT_EQ(day->correctDeliveriesToday, 1);
+    EXPECT_EQ(day->statistics.correctDeliveriesToday, 1);
     ASSERT_EQ(c.requestedOrders.size(), 1u);
     EXPECT_EQ(c.requestedOrders[0].item, milk);  // the first to arrive went first
     EXPECT_EQ(c.requestedItemText->Text(), "<style=\"Milk\"><sprite name=\"Milk\"> Milk\n");
     EXPECT_EQ(Pile(), nullptr);  // nothing paid before the order is complete
     Frames(2);
     Release();
-    EXPECT_EQ(day->correctDeliveriesToday, 2);
+    EXPECT_EQ(day->statistics.correctDeliveriesToday, 2);
     ASSERT_NE(Pile(), nullptr);
     EXPECT_EQ(Pile()->Amount(), 25);
     EXPECT_EQ(left, 1);

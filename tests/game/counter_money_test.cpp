@@ -58,7 +58,7 @@ TEST_F(MoneyTest, ATapBanksIntoTheTotalAndEarningsPlaysAndGoes) {
     pile.OnTap({});
     EXPECT_EQ(wallet.GetMoneyAmount(), 138);
     EXPECT_EQ(world.Preferences().GetInt("TotalMoney", -1), 138);
-    EXPECT_EQ(d.totalEarnings, 38);
+    EXPECT_EQ(d.statistics.totalEarnings, 38);
     EXPECT_EQ(Plays("collect"), 1u);
     EXPECT_EQ(Label(pile), "+0");
     Frames(1);
@@ -83,7 +83,7 @@ TEST_F(MoneyTest, WithoutAWalletTheAmountIsLostButThePileGoes) {
     Frames(1);
     pile.AddToAmount(20);
     pile.OnTap({});
-    EXPECT_EQ(d.totalEarnings, 0);
+    EXPECT_EQ(d.statistics.totalEarnings, 0);
     EXPECT_EQ(Plays("collect"), 1u);
     EXPECT_TRUE(pile.Owner().PendingDestroy());
 }

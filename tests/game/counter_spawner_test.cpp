@@ -167,8 +167,8 @@ TEST_F(SpawnerTest, ACustomerIsAnnouncedThenComesWalksInAndIsCounted) {
     EXPECT_EQ(c.Owner().Name(), "Shopper(Clone)");
     EXPECT_EQ(s.CustomerCount(), 1);
     EXPECT_TRUE(s.IsOccupied(s.spawnPoints[0]));
-    EXPECT_EQ(day->customersArrivedToday, 1);
-    EXPECT_EQ(day->totalCustomers, 1);
+    EXPECT_EQ(day->statistics.customersArrivedToday, 1);
+    EXPECT_EQ(day->statistics.totalCustomers, 1);
     ASSERT_EQ(c.requestedOrders.size(), 1u);
     EXPECT_EQ(c.requestedOrders[0].item, apple);
     EXPECT_EQ(c.requestedOrders[0].quantity, 1);
@@ -298,7 +298,7 @@ TEST_F(SpawnerTest, WhenEveryProductIsOrderedTheArrowShowsButNobodyComes) {
     EXPECT_EQ(s.CustomerCount(), 0);
     EXPECT_FALSE(s.IsOccupied(s.spawnPoints[0]));
     EXPECT_FALSE(s.IsOccupied(s.spawnPoints[1]));
-    EXPECT_EQ(day->customersArrivedToday, 0);
+    EXPECT_EQ(day->statistics.customersArrivedToday, 0);
 }
 
 TEST_F(SpawnerTest, LiveObjectsWithoutARecordAreAnErrorWhenTheOrderIsDrawn) {
@@ -374,7 +374,7 @@ TEST_F(SpawnerTest, APointTakenDuringTheWaitEndsTheAttemptWithoutACustomer) {
     EXPECT_TRUE(Customers().empty());
     EXPECT_EQ(s.CustomerCount(), 0);
     EXPECT_TRUE(s.IsOccupied(s.spawnPoints[0]));
-    EXPECT_EQ(day->customersArrivedToday, 0);
+    EXPECT_EQ(day->statistics.customersArrivedToday, 0);
     world.Destroy(&thief->Owner());
     Frames(1, kStep);
     EXPECT_FALSE(s.IsOccupied(s.spawnPoints[0]));

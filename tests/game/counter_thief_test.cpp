@@ -48,8 +48,8 @@ TEST_F(ThiefTest, StealsThreeSecondsAfterItsStartThenEverySecondUntilItsLimit) {
     EXPECT_EQ(Thefts(), 4u);
     EXPECT_TRUE(log.Has(kLimit));  // right after the fourth, with no further wait
     EXPECT_EQ(wallet.GetMoneyAmount(), 80);
-    EXPECT_EQ(d.stolenMoneyToday, 20);
-    EXPECT_EQ(d.totalStolenMoney, 20);
+    EXPECT_EQ(d.statistics.stolenMoneyToday, 20);
+    EXPECT_EQ(d.statistics.totalStolenMoney, 20);
     Frames(1, kStep);
     EXPECT_FALSE(ref);
 }
@@ -86,7 +86,7 @@ TEST_F(ThiefTest, TheFullRollCountsTowardsTheLimitWhileTheTotalLosesOnlyWhatItHe
     game::Thief& thief = MakeThief(5, 5, 20);
     Seconds(3.25f, kStep);
     EXPECT_EQ(wallet.GetMoneyAmount(), 0);
-    EXPECT_EQ(d.stolenMoneyToday, 3);
+    EXPECT_EQ(d.statistics.stolenMoneyToday, 3);
     EXPECT_EQ(thief.StolenAmount(), 5);
     EXPECT_TRUE(log.Has("[Thief] Çalýndý: 3, Toplam Çalýnan: 5"));
     EXPECT_FALSE(log.Has(kBroke));

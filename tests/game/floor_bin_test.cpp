@@ -61,8 +61,8 @@ TEST_F(FloorBin, CarriedProductReleasedOverTheBinIsTrashed) {
     EXPECT_EQ(world.Preferences().GetInt("TotalMoney"), 95);
     EXPECT_EQ(Lines("çöpe"), std::vector<std::string>{"'Milk' çöpe atýldý. -5"});
     EXPECT_EQ(Plays("trash"), 1);
-    EXPECT_EQ(day->trashedItemsToday, 1);
-    EXPECT_EQ(day->totalTrashedItems, 1);
+    EXPECT_EQ(day->statistics.trashedItemsToday, 1);
+    EXPECT_EQ(day->statistics.totalTrashedItems, 1);
     EXPECT_EQ(lid->LocalPosition(), closed);
     Frames();
     EXPECT_FALSE(drag->Dragging());
@@ -78,7 +78,7 @@ TEST_F(FloorBin, EveryProductOverTheBinIsTrashedInArrivalOrder) {
     EXPECT_EQ(Lines("çöpe"),
               (std::vector<std::string>{"'Cheese' çöpe atýldý. -12", "'Bread' çöpe atýldý. -6"}));
     EXPECT_EQ(Plays("trash"), 2);
-    EXPECT_EQ(day->trashedItemsToday, 2);
+    EXPECT_EQ(day->statistics.trashedItemsToday, 2);
 }
 
 TEST_F(FloorBin, ReleaseWhileTimeStandsStillStillTrashes) {
@@ -101,7 +101,7 @@ TEST_F(FloorBin, OnlyTaggedObjectsAreTrashed) {
     EXPECT_FALSE(spray.PendingDestroy());
     EXPECT_EQ(bin->ObjectsOverTrash().size(), 1u);
     EXPECT_EQ(lid->LocalPosition(), closed);  // the release closes it anyway
-    EXPECT_EQ(day->trashedItemsToday, 0);
+    EXPECT_EQ(day->statistics.trashedItemsToday, 0);
 }
 
 TEST_F(FloorBin, TaggedObjectWithoutRecordGoesUncharged) {
@@ -117,7 +117,7 @@ TEST_F(FloorBin, TaggedObjectWithoutRecordGoesUncharged) {
     EXPECT_FALSE(ref);
     EXPECT_EQ(money->GetMoneyAmount(), 100);
     EXPECT_TRUE(Lines("çöpe").empty());
-    EXPECT_EQ(day->trashedItemsToday, 1);
+    EXPECT_EQ(day->statistics.trashedItemsToday, 1);
 }
 
 TEST_F(FloorBin, AnyExitClosesTheLid) {
@@ -141,7 +141,7 @@ TEST_F(FloorBin, ProductTakenByACustomerFirstIsPassedOver) {
     EXPECT_EQ(money->GetMoneyAmount(), 100);
     EXPECT_TRUE(Lines("çöpe").empty());
     EXPECT_EQ(Plays("trash"), 0);
-    EXPECT_EQ(day->trashedItemsToday, 0);
+    EXPECT_EQ(day->statistics.trashedItemsToday, 0);
     EXPECT_TRUE(bin->ObjectsOverTrash().empty());
 }
 

@@ -66,6 +66,48 @@ TEST_F(FloorDrag, PressPicksUpTheProductUnderThePointer) {
     EXPECT_NEAR(milk.Position().y, 3.65f, 1e-5);
 }
 
+TEST_F(FloorDrag, TheDropLowersExactlyTheSpritesThePickUpRaised) {
+    MakeDrag();
+    engine::Entity& spray = Loose("Milk", {0, 0});  // any movable object with children
+    auto child = [&](const char* name, bool active) -> engine::SpriteRenderer& {
+        engine::Entity& e = world.Create(name, &spray);
+        e.SetActive(active);
+        auto& sprite = e.Add<engine::SpriteRenderer>();
+        sprite.sortingOrder = 20;
+        return sprite;
+    };
+    auto& wakes = child("Effect", false);  // shown while held, as the spray's cloud is
+    auto& sleeps = child("Nozzle", true);  // hidden while held
+    engine::Entity& gone = world.Create("Label", &spray);
+    gone.Add<engine::SpriteRenderer>();
+    Frames();
+    PressAt({0, 0});
+    EXPECT_EQ(wakes.sortingOrder, 20);
+    EXPECT_EQ(sleeps.sortingOrder, 25);
+    wakes.Owner().SetActive(true);
+    sleeps.Owner().SetActive(false);
+    world.Destroy(&gone);
+    Frames();
+    ReleaseAt({6, 6});
+    EXPECT_EQ(wakes.sortingOrder, 20);
+    EXPECT_EQ(sleeps.sortingOrder, 20);
+    EXPECT_EQ(Sorting(spray), 10);
+}
+
+TEST_F(FloorDrag, TheHeldObjectRestsAtItsScaleFromBeforeThePickUp) {
+    MakeDrag();
+    engine::Entity& milk = Loose("Milk", {0, 0});
+    engine::Entity& bread = Loose("Bread", {4, 0});
+    milk.SetLocalScale({0.5f, 0.5f, 1});
+    Frames();
+    PressAt({0, 0});
+    EXPECT_EQ(milk.LocalScale(), (Vec3{0.75f, 0.75f, 1}));
+    EXPECT_EQ(game::SavedScaleOf(world, milk), (Vec3{0.5f, 0.5f, 1}));
+    EXPECT_EQ(game::SavedScaleOf(world, bread), (Vec3{1, 1, 1}));
+    ReleaseAt({6, 6});
+    EXPECT_EQ(game::SavedScaleOf(world, milk), (Vec3{0.5f, 0.5f, 1}));
+}
+
 TEST_F(FloorDrag, PressOnNothingHoldsNothing) {
     MakeDrag();
     Loose("Milk", {0, 0});

@@ -89,6 +89,21 @@ TEST_F(Checkpoint, LoadAndClear) {
     EXPECT_FALSE(Prefs().Has("CheckpointData"));
 }
 
+TEST_F(Checkpoint, AnUnreadableCheckpointIsKeptAsideAndReadsAsNone) {
+    Start();
+    const std::string text = "{\"day\":\"four\"}";
+    Prefs().SetString("CheckpointData", text);
+    log.Sink().Clear();
+    EXPECT_FALSE(checkpoint->LoadCheckpoint().has_value());
+    EXPECT_TRUE(log.Contains(text));
+    EXPECT_FALSE(log.Has("No checkpoint data found."));
+    EXPECT_EQ(Prefs().GetString("CheckpointData.damaged"), text);
+    // The next checkpoint replaces it; the copy stays.
+    checkpoint->SaveDayCheckpoint(2, 10);
+    EXPECT_TRUE(checkpoint->LoadCheckpoint().has_value());
+    EXPECT_EQ(Prefs().GetString("CheckpointData.damaged"), text);
+}
+
 TEST_F(Checkpoint, TheDayCycleRebuildsTableProductsFromACheckpointText) {
     Start();
     PutOnTable("Milk", {0, 0, 0});

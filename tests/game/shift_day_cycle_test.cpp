@@ -40,7 +40,7 @@ TEST(DayDifficulty, DayUsesItsEntryAndTheLastOnePastTheEnd) {
 TEST(DayReport, HasTheTenLinesAndTheHeading) {
     EXPECT_EQ(game::DaySystem::ReportHeading(4),
               "*****************************\n\nDay 4\n\n*****************************\n\n");
-    EXPECT_EQ(game::DaySystem::ReportBody(9, 7, 2, 1, 255, 15, 25, 230, 630),
+    EXPECT_EQ(game::DaySystem::ReportBody(game::DayStatistics{9, 7, 2, 15, 1}, 255, 25, 230, 630),
               "Customers: 9\nCorrect: 7\nWrong: 2\nTrashed: 1\nEarned: 255\n"
               "<color=#ff4c4c>Stolen: -15</color>\n<color=#ff4c4c>Tax: -25</color>\nNet: 230\n"
               "-------------------------------\nTotal: 630\n");
@@ -54,18 +54,18 @@ TEST_F(FinalScore, AddsDeliveriesEarningsDaysAndTrashLessTheftsNeverBelowZero) {
     Load();
     Frames(1);
     EXPECT_EQ(day->CalculateFinalScore(), 25);  // day 1, nothing else
-    day->totalCorrectDeliveries = 12;
-    day->totalEarnings = 300;
+    day->statistics.totalCorrectDeliveries = 12;
+    day->statistics.totalEarnings = 300;
     day->SetDayData(4, 100);
-    day->totalTrashedItems = 3;
-    day->totalWrongDeliveries = 2;
-    day->totalStolenMoney = 50;
+    day->statistics.totalTrashedItems = 3;
+    day->statistics.totalWrongDeliveries = 2;
+    day->statistics.totalStolenMoney = 50;
     EXPECT_EQ(day->CalculateFinalScore(), 475);
-    day->totalStolenMoney = 10000;
+    day->statistics.totalStolenMoney = 10000;
     EXPECT_EQ(day->CalculateFinalScore(), 0);
-    day->totalStolenMoney = 0;
-    day->totalEarnings = INT_MAX;
-    day->totalCorrectDeliveries = INT_MAX;
+    day->statistics.totalStolenMoney = 0;
+    day->statistics.totalEarnings = INT_MAX;
+    day->statistics.totalCorrectDeliveries = INT_MAX;
     EXPECT_EQ(day->CalculateFinalScore(), INT_MAX);
 }
 
@@ -93,7 +93,7 @@ TEST_F(EndOfDay, TaxesTheChangeStoresTheTotalAndWritesTheReport) {
     EXPECT_EQ(Prefs().GetInt("TotalMoney"), 630);
     EXPECT_TRUE(log.Has("[TaxSystem] Tax deducted: 25 (Rate: 10%)"));
     EXPECT_TRUE(log.Has("Gün 1 sona erdi."));
-    EXPECT_EQ(Text("DaySummaryText"), game::DaySystem::ReportBody(0, 0, 0, 0, 255, 0, 25, 230, 630));
+    EXPECT_EQ(Text("DaySummaryText"), game::DaySystem::ReportBody(game::DayStatistics{}, 255, 25, 230, 630));
     EXPECT_EQ(Text("DayText"), game::DaySystem::ReportHeading(1));
     EXPECT_TRUE(Active("EndOfDayPanel"));
     EXPECT_TRUE(Active("ToDoListFilled"));
@@ -114,7 +114,7 @@ TEST_F(EndOfDay, TaxesTheChangeStoresTheTotalAndWritesTheReport) {
 TEST_F(EndOfDay, ALosingDayPaysNoTax) {
     StartDay(2, 0.2f, 100, 60);
     Seconds(0.5);
-    EXPECT_EQ(Text("DaySummaryText"), game::DaySystem::ReportBody(0, 0, 0, 0, -40, 0, 0, -40, 60));
+    EXPECT_EQ(Text("DaySummaryText"), game::DaySystem::ReportBody(game::DayStatistics{}, -40, 0, -40, 60));
     EXPECT_EQ(Text("MoneyText"), "60");
     EXPECT_TRUE(log.Has("[TaxSystem] Tax deducted: 0 (Rate: 10%)"));
 }
@@ -125,7 +125,7 @@ TEST_F(EndOfDay, ANegativeTotalIsRaisedToZeroButReportedAndSavedAsComputed) {
     EXPECT_EQ(Text("MoneyText"), "0");
     EXPECT_EQ(Prefs().GetInt("TotalMoney"), 0);
     EXPECT_EQ(Stored().totalMoney, -30);
-    EXPECT_EQ(Text("DaySummaryText"), game::DaySystem::ReportBody(0, 0, 0, 0, -80, 0, 0, -80, -30));
+    EXPECT_EQ(Text("DaySummaryText"), game::DaySystem::ReportBody(game::DayStatistics{}, -80, 0, -80, -30));
 }
 
 TEST_F(EndOfDay, TheTaxDocumentWaivesTheTax) {
@@ -212,14 +212,15 @@ TEST_F(NextDay, ClearsTheDayCountersKeepsTheTotalsAndStartsTheClock) {
     EXPECT_EQ(Text("DayCounterText"), "2");
     EXPECT_EQ(Text("DayTimerText"), "3:00");
     EXPECT_EQ(day->StartingMoney(), wallet->GetMoneyAmount());
-    for (int counter : {day->customersArrivedToday, day->correctDeliveriesToday, day->wrongDeliveriesToday,
-                        day->stolenMoneyToday, day->trashedItemsToday})
+    for (int counter : {day->statistics.customersArrivedToday, day->statistics.correctDeliveriesToday,
+                        day->statistics.wrongDeliveriesToday, day->statistics.stolenMoneyToday,
+                        day->statistics.trashedItemsToday})
         EXPECT_EQ(counter, 0);
-    EXPECT_EQ(day->totalCustomers, 1);
-    EXPECT_EQ(day->totalCorrectDeliveries, 1);
-    EXPECT_EQ(day->totalWrongDeliveries, 1);
-    EXPECT_EQ(day->totalStolenMoney, 7);
-    EXPECT_EQ(day->totalTrashedItems, 1);
+    EXPECT_EQ(day->statistics.totalCustomers, 1);
+    EXPECT_EQ(day->statistics.totalCorrectDeliveries, 1);
+    EXPECT_EQ(day->statistics.totalWrongDeliveries, 1);
+    EXPECT_EQ(day->statistics.totalStolenMoney, 7);
+    EXPECT_EQ(day->statistics.totalTrashedItems, 1);
     EXPECT_FALSE(Interactable("NextDayButton"));
     EXPECT_FALSE(Active("ToDoListFilled"));
     EXPECT_TRUE(Active("ToDoListEmpty"));
@@ -277,8 +278,8 @@ TEST_F(NextDay, RestartGameMakesItDayOneWithTheTotalsKept) {
     day->RegisterCorrectDelivery();
     day->RestartGame();
     EXPECT_EQ(day->CurrentDay(), 1);
-    EXPECT_EQ(day->correctDeliveriesToday, 0);
-    EXPECT_EQ(day->totalCorrectDeliveries, 1);
+    EXPECT_EQ(day->statistics.correctDeliveriesToday, 0);
+    EXPECT_EQ(day->statistics.totalCorrectDeliveries, 1);
     EXPECT_EQ(Text("DayTimerText"), "3:00");
 }
 
@@ -290,11 +291,11 @@ TEST_F(DayControls, TheDailyReductionNeverTakesTheDayCounterBelowZero) {
     Load();
     Frames(1);
     day->WatchAdWrongDeliveryDecrease();
-    EXPECT_EQ(day->wrongDeliveriesToday, 0);
+    EXPECT_EQ(day->statistics.wrongDeliveriesToday, 0);
     day->RegisterWrongDelivery();
     day->WatchAdWrongDeliveryDecrease();
-    EXPECT_EQ(day->wrongDeliveriesToday, 0);
-    EXPECT_EQ(day->totalWrongDeliveries, 1);
+    EXPECT_EQ(day->statistics.wrongDeliveriesToday, 0);
+    EXPECT_EQ(day->statistics.totalWrongDeliveries, 1);
 }
 
 TEST_F(DayControls, TheWheelButtonDoesNothingWithoutARewardedAd) {

@@ -30,8 +30,8 @@ TEST_F(Penalty, EachWrongDeliveryFillsTheBarAndCountsForTheDay) {
     Start();
     WrongDeliveries(2);
     EXPECT_FLOAT_EQ(Fill(), 0.4f);
-    EXPECT_EQ(day->wrongDeliveriesToday, 2);
-    EXPECT_EQ(day->totalWrongDeliveries, 2);
+    EXPECT_EQ(day->statistics.wrongDeliveriesToday, 2);
+    EXPECT_EQ(day->statistics.totalWrongDeliveries, 2);
     EXPECT_TRUE(log.Has("Yanlýþ ürün sayýsý: 2/5"));
     EXPECT_FALSE(Active("GameOverPanel"));
 }
@@ -39,7 +39,7 @@ TEST_F(Penalty, EachWrongDeliveryFillsTheBarAndCountsForTheDay) {
 TEST_F(Penalty, AFullBarWithoutARewardedAdEndsTheGame) {
     options.withLeaderboard = true;
     Start();
-    day->totalCorrectDeliveries = 3;
+    day->statistics.totalCorrectDeliveries = 3;
     WrongDeliveries(5);
     EXPECT_TRUE(log.Has("Ýkinci kayýp! GameOverPanel gösteriliyor..."));
     EXPECT_TRUE(Active("GameOverPanel"));

@@ -64,6 +64,12 @@ TEST(SaveRecord, DayListsArePaddedWithZerosAndKeepLaterEntries) {
     }
 }
 
+TEST(SaveRecord, NoDayEntryIsWrittenPastTheLastDayARecordHolds) {
+    std::vector<int32_t> list{4};
+    game::SaveManager::SetDayEntry(list, game::SaveManager::kMaxStoredDay + 1, 9);
+    EXPECT_EQ(list, std::vector<int32_t>{4});
+}
+
 // ---------------------------------------------------------------- what a save captures
 
 class SaveCapture : public ShiftTest {
@@ -167,6 +173,34 @@ TEST_F(SaveCapture, TheTutorialSceneWritesNoRecord) {
     EXPECT_TRUE(log.Has("[SaveManager] Tutorial modunda helper objeleri kaydedilmedi."));
 }
 
+TEST_F(SaveCapture, TheLastDayAGameReachesIsSavedAndReadBack) {
+    constexpr int kLast = game::SaveManager::kMaxStoredDay;
+    Start();
+    day->SetDayData(kLast - 1, 10);
+    day->TriggerEndDay();
+    day->StartNewDay();
+    EXPECT_EQ(day->CurrentDay(), kLast);
+    day->TriggerEndDay();
+    day->StartNewDay();  // the count stops at the last day
+    EXPECT_EQ(day->CurrentDay(), kLast);
+    save->SaveGameData(kLast, 50, true, 0, 7, 1, 40, false);
+
+    auto loaded = save->LoadGameData();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->day, kLast);
+    ASSERT_EQ(loaded->dailyEarnings.size(), size_t(kLast));
+    EXPECT_EQ(loaded->dailyEarnings.back(), 7);
+    EXPECT_EQ(loaded->taxAmounts.back(), 1);
+    EXPECT_FALSE(Prefs().Has("SaveData.damaged"));
+
+    // One day more is not a record this game writes.
+    game::SaveData beyond = *loaded;
+    beyond.day = kLast + 1;
+    Store(beyond);
+    EXPECT_FALSE(save->LoadGameData().has_value());
+    EXPECT_TRUE(Prefs().Has("SaveData.damaged"));
+}
+
 TEST_F(SaveCapture, TheRestoreReplacesWhatTheContainersHeld) {
     Start();
     PutOnTable("Milk", {0, 0, 0});
@@ -245,6 +279,45 @@ TEST_F(AutoSave, AfterTheDaysEndOnlyWhatLiesInTheSceneIsBroughtUpToDate) {
     Load();
     Frames(1);
     EXPECT_EQ(moneyContainer->ChildCount(), 0u);
+}
+
+TEST_F(AutoSave, AfterTheDaysEndTheGameTotalsAndTheScoreKeepWhatWasBankedButTheDayCountersStay) {
+    SetMoney(100);
+    game::SaveData data = Record(2, false, 0.1f, 100);
+    data.statistics.totalEarnings = 100;
+    data.statistics.customersArrivedToday = 3;
+    data.statistics.totalCustomers = 7;
+    Store(data);
+    Load();
+    Frames(1);
+    game::Money& pile = CashPile(40, {3, -3, 0});
+    Seconds(0.2);
+    ASSERT_TRUE(day->dayEnded);
+    const game::SaveData ended = Stored();
+    EXPECT_EQ(ended.statistics.totalEarnings, 100);
+    EXPECT_EQ(ended.finalScore, 150);  // 100 earned + 25 a day
+
+    // After the end: the pile is banked and one product trashed.
+    pile.OnTap({});
+    day->RegisterTrashedItem();
+    Frames(1);
+    World().Pause(true);
+    const game::SaveData paused = Stored();
+    EXPECT_EQ(paused.statistics.totalEarnings, 140);
+    EXPECT_EQ(paused.statistics.totalTrashedItems, 1);
+    EXPECT_EQ(paused.finalScore, 195);
+    // The ended day's report stays: its day counters and figures are those of the end.
+    EXPECT_EQ(paused.statistics.trashedItemsToday, 0);
+    EXPECT_EQ(paused.statistics.customersArrivedToday, 3);
+    EXPECT_EQ(paused.statistics.totalCustomers, 7);
+    EXPECT_EQ(paused.totalMoney, ended.totalMoney);
+    EXPECT_EQ(paused.dailyEarnings, ended.dailyEarnings);
+
+    Relaunch();
+    Load();
+    Frames(1);
+    EXPECT_EQ(day->statistics.totalEarnings, 140);
+    EXPECT_EQ(day->CalculateFinalScore(), 195);
 }
 
 TEST_F(AutoSave, TheReturnToTheMenuOverALostRecordWritesNothing) {

@@ -25,14 +25,14 @@ TEST_F(StartUp, ANewGameStartsDayOneWithAFullClockAndACheckpoint) {
 TEST_F(StartUp, ALostGameReopensOnItsGameOverPanelWithTimeStopped) {
     game::SaveData lost = Record(3, true, 0, 50);
     lost.gameLost = true;
-    lost.totalCustomers = 11;
-    lost.totalCorrectDeliveries = 8;
-    lost.totalWrongDeliveries = 5;
-    lost.totalTrashedItems = 2;
-    lost.totalStolenMoney = 9;
+    lost.statistics.totalCustomers = 11;
+    lost.statistics.totalCorrectDeliveries = 8;
+    lost.statistics.totalWrongDeliveries = 5;
+    lost.statistics.totalTrashedItems = 2;
+    lost.statistics.totalStolenMoney = 9;
     lost.totalMoney = 140;
     lost.finalScore = 296;
-    lost.customersArrivedToday = 4;
+    lost.statistics.customersArrivedToday = 4;
     Store(lost);
     Load();
     Frames(5);
@@ -47,8 +47,8 @@ TEST_F(StartUp, ALostGameReopensOnItsGameOverPanelWithTimeStopped) {
     const float frozen = day->GetRemainingTime();
     EXPECT_GT(frozen, 179.9f);
     // The lost road starts its statistics afresh.
-    EXPECT_EQ(day->customersArrivedToday, 0);
-    EXPECT_EQ(day->totalCustomers, 0);
+    EXPECT_EQ(day->statistics.customersArrivedToday, 0);
+    EXPECT_EQ(day->statistics.totalCustomers, 0);
     Frames(300);
     EXPECT_EQ(day->GetRemainingTime(), frozen);
     EXPECT_FALSE(Prefs().Has("CheckpointData"));
@@ -62,11 +62,11 @@ TEST_F(StartUp, ALostGameReopensOnItsGameOverPanelWithTimeStopped) {
 
 TEST_F(StartUp, ARunningDayResumesWithItsTimeMoneyAndStatistics) {
     game::SaveData data = Record(2, false, 42.7f, 120);
-    data.customersArrivedToday = 3;
-    data.correctDeliveriesToday = 2;
-    data.totalCustomers = 9;
-    data.totalCorrectDeliveries = 6;
-    data.totalEarnings = 210;
+    data.statistics.customersArrivedToday = 3;
+    data.statistics.correctDeliveriesToday = 2;
+    data.statistics.totalCustomers = 9;
+    data.statistics.totalCorrectDeliveries = 6;
+    data.statistics.totalEarnings = 210;
     data.wrongProductCount = 2;
     Store(data);
     SetMoney(180);
@@ -77,16 +77,17 @@ TEST_F(StartUp, ARunningDayResumesWithItsTimeMoneyAndStatistics) {
     EXPECT_EQ(Text("DayCounterText"), "2");
     EXPECT_EQ(day->StartingMoney(), 120);
     EXPECT_EQ(penalty->GetWrongCount(), 2);
-    EXPECT_EQ(day->customersArrivedToday, 3);
-    EXPECT_EQ(day->totalCustomers, 9);
-    EXPECT_EQ(day->totalEarnings, 210);
+    EXPECT_EQ(day->statistics.customersArrivedToday, 3);
+    EXPECT_EQ(day->statistics.totalCustomers, 9);
+    EXPECT_EQ(day->statistics.totalEarnings, 210);
     Seconds(42.5);
     EXPECT_FALSE(day->dayEnded);
     Seconds(0.2);
     EXPECT_TRUE(day->dayEnded);
     // Tax on the change since the stored starting money: 180 - 120 = 60.
     EXPECT_EQ(day->TodayTax(), 6);
-    EXPECT_EQ(Text("DaySummaryText"), game::DaySystem::ReportBody(3, 2, 0, 0, 60, 0, 6, 54, 174));
+    EXPECT_EQ(Text("DaySummaryText"),
+              game::DaySystem::ReportBody(game::DayStatistics{3, 2, 0, 0, 0}, 60, 6, 54, 174));
     // No checkpoint on the restore road.
     EXPECT_FALSE(Prefs().Has("CheckpointData"));
 }
@@ -96,11 +97,11 @@ TEST_F(StartUp, AnEndedDayComesBackWithTheSameReport) {
     data.dailyEarnings = {10, 20, 30, 230};
     data.taxAmounts = {1, 2, 3, 25};
     data.totalMoney = 630;
-    data.customersArrivedToday = 9;
-    data.correctDeliveriesToday = 7;
-    data.wrongDeliveriesToday = 2;
-    data.trashedItemsToday = 1;
-    data.stolenMoneyToday = 15;
+    data.statistics.customersArrivedToday = 9;
+    data.statistics.correctDeliveriesToday = 7;
+    data.statistics.wrongDeliveriesToday = 2;
+    data.statistics.trashedItemsToday = 1;
+    data.statistics.stolenMoneyToday = 15;
     Store(data);
     SetMoney(630);
     Load();
@@ -108,7 +109,8 @@ TEST_F(StartUp, AnEndedDayComesBackWithTheSameReport) {
     EXPECT_TRUE(day->dayEnded);
     EXPECT_TRUE(Active("EndOfDayPanel"));
     EXPECT_EQ(Text("DayText"), game::DaySystem::ReportHeading(4));
-    EXPECT_EQ(Text("DaySummaryText"), game::DaySystem::ReportBody(9, 7, 2, 1, 255, 15, 25, 230, 630));
+    EXPECT_EQ(Text("DaySummaryText"),
+              game::DaySystem::ReportBody(game::DayStatistics{9, 7, 2, 15, 1}, 255, 25, 230, 630));
     EXPECT_EQ(Text("DayTimerText"), "0:00");
     EXPECT_TRUE(Interactable("NextDayButton"));
     EXPECT_FALSE(Prefs().Has("CheckpointData"));
@@ -120,7 +122,7 @@ TEST_F(StartUp, AnEndedDayComesBackWithTheSameReport) {
     const game::SaveData again = Stored();
     EXPECT_EQ(again.dailyEarnings[3], 230);
     EXPECT_EQ(again.taxAmounts[3], 25);
-    EXPECT_EQ(again.customersArrivedToday, 9);
+    EXPECT_EQ(again.statistics.customersArrivedToday, 9);
     EXPECT_TRUE(again.dayEnded);
 }
 

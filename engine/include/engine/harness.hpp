@@ -73,7 +73,8 @@ public:
     std::string Text(std::string_view name) const;
     bool Active(std::string_view name) const;
     bool Interactable(std::string_view name) const;
-    int Count(std::string_view name) const;  // active objects of that name
+    int SortingOrder(std::string_view name) const;  // of the sprite on the first object of that name
+    int Count(std::string_view name) const;         // active objects of that name
     Prefs& Preferences() { return world_->Preferences(); }
     std::string PrefText(std::string_view key) const;  // the stored value as text; nullopt-like "" if absent
 

@@ -25,6 +25,15 @@
 // past Limits::maxListLength. Missing keys and null keep the field's default, unknown keys are ignored,
 // whole numbers written as 10.0 read into integer fields, and a null list element reads as a default
 // element.
+//
+// A field of type Flat<Inner> (Inner a record) writes and reads Inner's fields in its place, with no key
+// and no braces of its own, so a group of fields can be one struct while the stored text stays flat:
+//
+//     struct Outer {
+//         int32_t day = 0;
+//         json::Flat<Product> product;  // {"day":1,"name":"..","price":3}
+//     };
+//     CS_RECORD(Outer, day, product)
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -67,6 +76,15 @@
 
 namespace engine::json {
 
+template <class Inner>
+struct Flat : Inner {
+    using Type = Inner;
+    Flat() = default;
+    Flat(const Inner& inner) : Inner(inner) {}  // NOLINT: a plain Inner converts on purpose
+    Inner& Get() { return *this; }
+    const Inner& Get() const { return *this; }
+};
+
 struct Limits {
     size_t maxListLength = 100000;  // elements in any one list
     int maxDepth = 32;              // nested objects and lists, the top-level object counting as 1
@@ -83,6 +101,23 @@ template <class T>
 concept Record = requires(T& record) {
     CsRecordFields(record, AnyField{});
 };
+
+template <class T>
+struct IsFlat : std::false_type {};
+template <class T>
+struct IsFlat<Flat<T>> : std::true_type {};
+
+// Visits a record's fields in order, with the fields of a Flat field in its place.
+template <class R, class V>
+void ForEachField(R& record, V& visit) {
+    CsRecordFields(record, [&](const char* name, auto& field) {
+        using F = std::remove_cvref_t<decltype(field)>;
+        if constexpr (IsFlat<F>::value)
+            ForEachField(field.Get(), visit);
+        else
+            visit(name, field);
+    });
+}
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -123,12 +158,13 @@ void Write(std::string& out, const T& value) {
     } else if constexpr (Record<T>) {
         out += '{';
         bool first = true;
-        CsRecordFields(value, [&](const char* name, const auto& field) {
+        auto writeField = [&](const char* name, const auto& field) {
             if (!first) out += ',';
             first = false;
             WriteKey(out, name);
             Write(out, field);
-        });
+        };
+        ForEachField(value, writeField);
         out += '}';
     } else {
         static_assert(kUnsupported<T>, "field type not supported by engine::json (see json.hpp)");
@@ -199,14 +235,15 @@ bool Read(const nlohmann::json& node, T& out, Reader& reader) {
     } else if constexpr (Record<T>) {
         if (!ExpectObject(node, reader)) return false;
         bool ok = true;
-        CsRecordFields(out, [&](const char* name, auto& field) {
+        auto readField = [&](const char* name, auto& field) {
             if (!ok) return;
             const nlohmann::json* child = Member(node, name);
             if (child == nullptr || IsNull(*child)) return;
             reader.EnterKey(name);
             ok = Read(*child, field, reader);
             reader.Leave();
-        });
+        };
+        ForEachField(out, readField);
         return ok;
     } else {
         static_assert(kUnsupported<T>, "field type not supported by engine::json (see json.hpp)");

@@ -41,7 +41,7 @@ void Money::OnTap(const engine::PointerEvent&) {
     if (auto* wallet = world.FindFirst<TotalMoneyDisplay>()) {
         wallet->AddMoney(amount);
         if (auto* day = DaySystem::Instance.Get())
-            day->totalEarnings = engine::SaturatingAdd(day->totalEarnings, amount);
+            day->statistics.totalEarnings = engine::SaturatingAdd(day->statistics.totalEarnings, amount);
     }
     PlayCollectSound();
     amount = 0;

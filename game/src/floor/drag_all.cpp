@@ -22,13 +22,17 @@ void CollectSprites(engine::Entity& e, std::vector<engine::SpriteRenderer*>& out
     for (engine::Entity* child : e.Children()) CollectSprites(*child, out);
 }
 
-void ShiftSorting(engine::Entity& e, int by) {
-    std::vector<engine::SpriteRenderer*> sprites;
-    CollectSprites(e, sprites);
-    for (auto* sprite : sprites) sprite->sortingOrder += by;
+}  // namespace
+
+engine::Vec3 DragAll::RestingScale(const engine::Entity& object) const {
+    if (dragging.Get() == &object) return scaleBeforePickUp;
+    return object.LocalScale();
 }
 
-}  // namespace
+engine::Vec3 SavedScaleOf(engine::World& world, const engine::Entity& object) {
+    if (auto* drag = world.FindFirst<DragAll>()) return drag->RestingScale(object);
+    return object.LocalScale();
+}
 
 void DragAll::OnStart() {
     conveyorBelt = TheWorld().FindFirst<ConveyorBelt>();
@@ -72,8 +76,15 @@ void DragAll::PickUp(engine::Entity& object, engine::Vec2 p) {
     offset = {position.x - p.x, position.y - p.y, 0};
     originalPosition = position;
     ShowItemInfo(object.Name());
-    ShiftSorting(object, sortIncrement);
+    std::vector<engine::SpriteRenderer*> sprites;
+    CollectSprites(object, sprites);
+    raisedSprites.clear();
+    for (auto* sprite : sprites) {
+        sprite->sortingOrder += sortIncrement;
+        raisedSprites.emplace_back(sprite);
+    }
     engine::Vec3 scale = object.LocalScale();
+    scaleBeforePickUp = scale;
     object.SetLocalScale({scale.x + scaleIncrement, scale.y + scaleIncrement, scale.z});
     if (auto* collider = object.Get<engine::Collider>()) collider->SetTrigger(true);
     if (conveyorBelt) {
@@ -95,7 +106,9 @@ void DragAll::PutDown(engine::Vec2 p) {
     engine::Vec3 scale = object.LocalScale();
     object.SetLocalScale({scale.x - scaleIncrement, scale.y - scaleIncrement, scale.z});
     if (auto* collider = object.Get<engine::Collider>()) collider->SetTrigger(false);
-    ShiftSorting(object, -sortIncrement);
+    for (auto& sprite : raisedSprites)
+        if (sprite) sprite->sortingOrder -= sortIncrement;
+    raisedSprites.clear();
     PlayRandomSound(dropClips);
     dragging.Reset();
 }

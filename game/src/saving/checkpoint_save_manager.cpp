@@ -3,7 +3,9 @@
 #include "engine/format.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
+#include "game/floor/drag_all.hpp"
 #include "game/floor/item_data.hpp"
+#include "game/saving/stored_record.hpp"
 #include "game/shift/penalty_bar_manager.hpp"
 
 namespace game {
@@ -30,7 +32,7 @@ void CheckpointSaveManager::SaveDayCheckpoint(int currentDay, float remainingTim
         children = table->ChildCount();
         for (engine::Entity* child : table->Children())
             list.products.push_back({ProductNameKey(child->Name()), SavedVector3::From(child->Position()),
-                                     SavedVector3::From(child->LocalScale())});
+                                     SavedVector3::From(SavedScaleOf(TheWorld(), *child))});
     }
     engine::Log::Info("Checkpoint kaydý alýndý. Table container ürün sayýsý: " +
                       engine::ToText(uint64_t(children)));
@@ -49,20 +51,10 @@ void CheckpointSaveManager::SaveDayCheckpoint(int currentDay, float remainingTim
 }
 
 std::optional<CheckpointData> CheckpointSaveManager::LoadCheckpoint() {
-    auto& prefs = TheWorld().Preferences();
-    if (!prefs.Has(kCheckpointKey)) {
-        engine::Log::Info("No checkpoint data found.");
-        return std::nullopt;
-    }
-    const std::string text = prefs.GetString(kCheckpointKey);
-    auto parsed = engine::json::FromText<CheckpointData>(text);
-    if (!parsed) {
-        engine::Log::Warning("[Checkpoint Save] The stored CheckpointData cannot be read (" + parsed.error() +
-                             "): " + text);
-        return std::nullopt;
-    }
-    engine::Log::Info("Checkpoint loaded: " + text);
-    return std::move(parsed).value();
+    auto stored = ReadStoredRecord<CheckpointData>(TheWorld().Preferences(), kCheckpointKey);
+    if (!stored.present) engine::Log::Info("No checkpoint data found.");
+    if (stored.record) engine::Log::Info("Checkpoint loaded: " + stored.text);
+    return std::move(stored.record);
 }
 
 void CheckpointSaveManager::ClearCheckpoint() {

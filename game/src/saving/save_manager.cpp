@@ -9,7 +9,9 @@
 #include "game/ads/ad_manager.hpp"
 #include "game/counter/money.hpp"
 #include "game/floor/conveyor_belt.hpp"
+#include "game/floor/drag_all.hpp"
 #include "game/floor/item_data.hpp"
+#include "game/saving/stored_record.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/penalty_bar_manager.hpp"
 
@@ -22,6 +24,9 @@ constexpr size_t kMaxSavedObjects = 10000;
 
 const char* DamageOf(const SaveData& data) {
     if (data.day > SaveManager::kMaxStoredDay) return "its day is out of range";
+    if (data.dailyEarnings.size() > size_t(SaveManager::kMaxStoredDay) ||
+        data.taxAmounts.size() > size_t(SaveManager::kMaxStoredDay))
+        return "a per-day list is too long";
     if (data.products.size() > kMaxSavedObjects || data.pendingMoney.size() > kMaxSavedObjects ||
         data.helperObjects.size() > kMaxSavedObjects || data.purchasedMarketItems.size() > kMaxSavedObjects)
         return "a list is too long";
@@ -38,8 +43,8 @@ void DestroyChildren(engine::World& world, engine::Entity* parent) {
 engine::Ref<SaveManager> SaveManager::Instance;
 
 void SaveManager::SetDayEntry(std::vector<int32_t>& list, int day, int value) {
-    if (day < 1) return;
-    const size_t wanted = size_t(std::min(day, kMaxStoredDay));
+    if (day < 1 || day > kMaxStoredDay) return;
+    const size_t wanted = size_t(day);
     if (list.size() < wanted) list.resize(wanted, 0);
     list[wanted - 1] = value;
 }
@@ -65,29 +70,12 @@ void SaveManager::CheckWiring(engine::WiringCheck& check) const {
 
 std::optional<SaveData> SaveManager::LoadGameData() {
     auto& prefs = TheWorld().Preferences();
-    if (!prefs.Has(kSaveKey)) {
-        engine::Log::Info("[SaveManager] SaveData bulunamadý.");
-        return std::nullopt;
-    }
-    const std::string text = prefs.GetString(kSaveKey);
-    auto parsed = engine::json::FromText<SaveData>(text);
-    std::string problem;
-    if (!parsed)
-        problem = parsed.error();
-    else if (const char* damage = DamageOf(parsed.value()))
-        problem = damage;
-    if (!problem.empty()) {
-        // Kept aside before any writer can replace it, so the player's game can still be looked at.
-        if (!prefs.Has(kDamagedKey) || prefs.GetString(kDamagedKey) != text) {
-            prefs.SetString(kDamagedKey, text);
-            prefs.Save();
-        }
-        engine::Log::Warning("[SaveManager] The stored SaveData cannot be used (" + problem +
-                             "); it is kept as SaveData.damaged and counts as no saved game: " + text);
-        return std::nullopt;
-    }
-    engine::Log::Info("Game loaded: " + text);
-    return std::move(parsed).value();
+    engine::json::Limits limits;
+    limits.maxListLength = size_t(kMaxStoredDay);  // the per-day lists hold one entry a day
+    auto stored = ReadStoredRecord<SaveData>(prefs, kSaveKey, DamageOf, limits);
+    if (!stored.present) engine::Log::Info("[SaveManager] SaveData bulunamadý.");
+    if (stored.record) engine::Log::Info("Game loaded: " + stored.text);
+    return std::move(stored.record);
 }
 
 void SaveManager::WriteRecord(const SaveData& data, bool logSaved) {
@@ -104,7 +92,7 @@ void SaveManager::CapturePhysicalState(SaveData& data) const {
         for (engine::Entity* child : table->Children()) {
             if (child->PendingDestroy()) continue;  // taken this frame
             data.products.push_back({ProductNameKey(child->Name()), SavedVector3::From(child->Position()),
-                                     SavedVector3::From(child->LocalScale())});
+                                     SavedVector3::From(SavedScaleOf(TheWorld(), *child))});
         }
     }
     auto& world = TheWorld();
@@ -137,28 +125,22 @@ void SaveManager::SaveGameData(int currentDay, int totalMoney, bool dayEnded, fl
     data.gameLost = gameLostFlag;
     engine::Log::Info("[SaveManager] GameLost flag: " + engine::ToText(gameLostFlag));
     if (DaySystem::Instance) {
-        const DaySystem& day = *DaySystem::Instance;
-        data.customersArrivedToday = day.customersArrivedToday;
-        data.correctDeliveriesToday = day.correctDeliveriesToday;
-        data.wrongDeliveriesToday = day.wrongDeliveriesToday;
-        data.stolenMoneyToday = day.stolenMoneyToday;
-        data.trashedItemsToday = day.trashedItemsToday;
-        data.totalCustomers = day.totalCustomers;
-        data.totalCorrectDeliveries = day.totalCorrectDeliveries;
-        data.totalWrongDeliveries = day.totalWrongDeliveries;
-        data.totalTrashedItems = day.totalTrashedItems;
-        data.totalStolenMoney = day.totalStolenMoney;
-        data.totalEarnings = day.totalEarnings;
-        data.finalScore = day.CalculateFinalScore();
+        data.statistics = DaySystem::Instance->statistics;
+        data.finalScore = DaySystem::Instance->CalculateFinalScore();
     }
     WriteRecord(data, true);
 }
 
-bool SaveManager::SavePhysicalState() {
+bool SaveManager::SaveAfterDayEnd() {
     if (isTutorialMode) return true;
     auto data = LoadGameData();
     if (!data) return false;
     CapturePhysicalState(*data);
+    // Piles banked after the end raise totalEarnings: without them a relaunch would lose that money.
+    if (DaySystem::Instance) {
+        data->statistics.TakeGameTotals(DaySystem::Instance->statistics);
+        data->finalScore = DaySystem::Instance->CalculateFinalScore();
+    }
     WriteRecord(*data, true);
     return true;
 }

@@ -92,15 +92,14 @@ std::string DaySystem::ReportHeading(int day) {
     return std::string(kStars) + engine::Format("Day {0}\n\n", day) + kStars;
 }
 
-std::string DaySystem::ReportBody(int customers, int correct, int wrong, int trashed, int earned, int stolen,
-                                  int tax, int net, int total) {
+std::string DaySystem::ReportBody(const DayStatistics& day, int earned, int tax, int net, int total) {
     std::string body;
-    body += engine::Format("Customers: {0}\n", customers);
-    body += engine::Format("Correct: {0}\n", correct);
-    body += engine::Format("Wrong: {0}\n", wrong);
-    body += engine::Format("Trashed: {0}\n", trashed);
+    body += engine::Format("Customers: {0}\n", day.customersArrivedToday);
+    body += engine::Format("Correct: {0}\n", day.correctDeliveriesToday);
+    body += engine::Format("Wrong: {0}\n", day.wrongDeliveriesToday);
+    body += engine::Format("Trashed: {0}\n", day.trashedItemsToday);
     body += engine::Format("Earned: {0}\n", earned);
-    body += engine::Format("<color=#ff4c4c>Stolen: -{0}</color>\n", stolen);
+    body += engine::Format("<color=#ff4c4c>Stolen: -{0}</color>\n", day.stolenMoneyToday);
     body += engine::Format("<color=#ff4c4c>Tax: -{0}</color>\n", tax);
     body += engine::Format("Net: {0}\n", net);
     body += "-------------------------------\n";
@@ -121,9 +120,10 @@ int DaySystem::DifficultyIndex(int day, int count) {
 }
 
 int DaySystem::CalculateFinalScore() const {
+    const DayStatistics& s = statistics;
     const int64_t score =
-        10 * int64_t(totalCorrectDeliveries) + int64_t(totalEarnings) + 25 * int64_t(currentDay) +
-        5 * (int64_t(totalTrashedItems) - int64_t(totalWrongDeliveries)) - int64_t(totalStolenMoney);
+        10 * int64_t(s.totalCorrectDeliveries) + int64_t(s.totalEarnings) + 25 * int64_t(currentDay) +
+        5 * (int64_t(s.totalTrashedItems) - int64_t(s.totalWrongDeliveries)) - int64_t(s.totalStolenMoney);
     return score < 0 ? 0 : Saturate(score);
 }
 
@@ -213,17 +213,7 @@ void DaySystem::StartRestoreRoad(const SaveData& data) {
     startingMoney = data.dayStartMoney;
 
     // The statistics go on from the record, so the final score and a later save keep the whole game.
-    customersArrivedToday = data.customersArrivedToday;
-    correctDeliveriesToday = data.correctDeliveriesToday;
-    wrongDeliveriesToday = data.wrongDeliveriesToday;
-    stolenMoneyToday = data.stolenMoneyToday;
-    trashedItemsToday = data.trashedItemsToday;
-    totalCustomers = data.totalCustomers;
-    totalCorrectDeliveries = data.totalCorrectDeliveries;
-    totalWrongDeliveries = data.totalWrongDeliveries;
-    totalTrashedItems = data.totalTrashedItems;
-    totalStolenMoney = data.totalStolenMoney;
-    totalEarnings = data.totalEarnings;
+    statistics = data.statistics;
 
     if (data.dayEnded) {
         currentTimer = 0;
@@ -259,10 +249,8 @@ void DaySystem::RestoreEndOfDayReport(const SaveData& data) {
     if (data.dailyEarnings.size() <= index || data.taxAmounts.size() <= index) return;
     const int earning = data.dailyEarnings[index];
     const int tax = data.taxAmounts[index];
-    daySummaryText->SetText(ReportBody(data.customersArrivedToday, data.correctDeliveriesToday,
-                                       data.wrongDeliveriesToday, data.trashedItemsToday,
-                                       engine::SaturatingAdd(earning, tax), data.stolenMoneyToday, tax,
-                                       earning, data.totalMoney));
+    daySummaryText->SetText(
+        ReportBody(data.statistics, engine::SaturatingAdd(earning, tax), tax, earning, data.totalMoney));
 }
 
 engine::Routine DaySystem::DelayedSetConveyorCooldown(float cooldownValue) {
@@ -345,21 +333,15 @@ void DaySystem::EndDay() {
     Show(endOfDayPanel, true);
     UpdateRemainingLivesUI();
     if (dayText) dayText->SetText(ReportHeading(currentDay));
-    if (daySummaryText)
-        daySummaryText->SetText(ReportBody(customersArrivedToday, correctDeliveriesToday,
-                                           wrongDeliveriesToday, trashedItemsToday, change, stolenMoneyToday,
-                                           tax, net, newTotal));
+    if (daySummaryText) daySummaryText->SetText(ReportBody(statistics, change, tax, net, newTotal));
     engine::Log::Info(engine::Format("Gün {0} sona erdi.", currentDay));
     if (currentDay % 3 == 0 && AdManager::Instance) AdManager::Instance->ShowInterstitialAd();
 }
 
 void DaySystem::StartNewDay() {
-    customersArrivedToday = 0;
-    correctDeliveriesToday = 0;
-    wrongDeliveriesToday = 0;
-    stolenMoneyToday = 0;
-    trashedItemsToday = 0;
-    currentDay = engine::SaturatingAdd(currentDay, 1);
+    statistics.ClearDay();
+    // The count stops at the last day the save record can hold, so every game saved reads back.
+    currentDay = std::min(engine::SaturatingAdd(currentDay, 1), SaveManager::kMaxStoredDay);
     currentTimer = dayDuration;
     dayEnded = false;
     countdownStarted = false;
@@ -408,32 +390,32 @@ void DaySystem::ApplyDifficultySettings() {
 // ---------------------------------------------------------------- statistics
 
 void DaySystem::RegisterCustomerArrival() {
-    customersArrivedToday = engine::SaturatingAdd(customersArrivedToday, 1);
-    totalCustomers = engine::SaturatingAdd(totalCustomers, 1);
+    statistics.customersArrivedToday = engine::SaturatingAdd(statistics.customersArrivedToday, 1);
+    statistics.totalCustomers = engine::SaturatingAdd(statistics.totalCustomers, 1);
 }
 
 void DaySystem::RegisterCorrectDelivery() {
-    correctDeliveriesToday = engine::SaturatingAdd(correctDeliveriesToday, 1);
-    totalCorrectDeliveries = engine::SaturatingAdd(totalCorrectDeliveries, 1);
+    statistics.correctDeliveriesToday = engine::SaturatingAdd(statistics.correctDeliveriesToday, 1);
+    statistics.totalCorrectDeliveries = engine::SaturatingAdd(statistics.totalCorrectDeliveries, 1);
 }
 
 void DaySystem::RegisterWrongDelivery() {
-    wrongDeliveriesToday = engine::SaturatingAdd(wrongDeliveriesToday, 1);
-    totalWrongDeliveries = engine::SaturatingAdd(totalWrongDeliveries, 1);
+    statistics.wrongDeliveriesToday = engine::SaturatingAdd(statistics.wrongDeliveriesToday, 1);
+    statistics.totalWrongDeliveries = engine::SaturatingAdd(statistics.totalWrongDeliveries, 1);
 }
 
 void DaySystem::RegisterStolenMoney(int amount) {
-    stolenMoneyToday = engine::SaturatingAdd(stolenMoneyToday, amount);
-    totalStolenMoney = engine::SaturatingAdd(totalStolenMoney, amount);
+    statistics.stolenMoneyToday = engine::SaturatingAdd(statistics.stolenMoneyToday, amount);
+    statistics.totalStolenMoney = engine::SaturatingAdd(statistics.totalStolenMoney, amount);
 }
 
 void DaySystem::RegisterTrashedItem() {
-    trashedItemsToday = engine::SaturatingAdd(trashedItemsToday, 1);
-    totalTrashedItems = engine::SaturatingAdd(totalTrashedItems, 1);
+    statistics.trashedItemsToday = engine::SaturatingAdd(statistics.trashedItemsToday, 1);
+    statistics.totalTrashedItems = engine::SaturatingAdd(statistics.totalTrashedItems, 1);
 }
 
 void DaySystem::WatchAdWrongDeliveryDecrease() {
-    if (wrongDeliveriesToday > 0) --wrongDeliveriesToday;
+    if (statistics.wrongDeliveriesToday > 0) --statistics.wrongDeliveriesToday;
 }
 
 void DaySystem::UpdateRemainingLivesUI() {
@@ -470,11 +452,11 @@ void DaySystem::UpdateGameOverPanelText() {
     if (!data || !gameOverText) return;
     std::string text;
     text += engine::Format("Day: {0}\n", data->day);
-    text += engine::Format("Customers: {0}\n", data->totalCustomers);
-    text += engine::Format("Correct: {0}\n", data->totalCorrectDeliveries);
-    text += engine::Format("Wrong: {0}\n", data->totalWrongDeliveries);
-    text += engine::Format("Trashed: {0}\n", data->totalTrashedItems);
-    text += engine::Format("Stolen: {0}\n", data->totalStolenMoney);
+    text += engine::Format("Customers: {0}\n", data->statistics.totalCustomers);
+    text += engine::Format("Correct: {0}\n", data->statistics.totalCorrectDeliveries);
+    text += engine::Format("Wrong: {0}\n", data->statistics.totalWrongDeliveries);
+    text += engine::Format("Trashed: {0}\n", data->statistics.totalTrashedItems);
+    text += engine::Format("Stolen: {0}\n", data->statistics.totalStolenMoney);
     text += engine::Format("Earned: {0}\n", data->totalMoney);
     text += engine::Format("Score: {0}\n", data->finalScore);
     gameOverText->SetText(text);
@@ -506,9 +488,9 @@ void DaySystem::AutoSaveCurrentState() {
     if (!totalMoneyDisplay || !SaveManager::Instance) return;
     if (dayEnded) {
         if (SaveManager::Instance->IsTutorialMode()) return;
-        // The ended day's report stays as stored; only what lies in the scene is brought up to date, so
-        // a pile banked after the day's end does not come back.
-        if (!SaveManager::Instance->SavePhysicalState()) {
+        // The ended day's report stays as stored; what lies in the scene and the game totals are brought
+        // up to date, so a pile banked after the day's end does not come back and its money stays counted.
+        if (!SaveManager::Instance->SaveAfterDayEnd()) {
             SaveManager::Instance->SaveGameData(currentDay, MoneyTotal(), true, 0, netDailyEarning, todayTax,
                                                 startingMoney, false);
         }

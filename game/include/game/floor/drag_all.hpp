@@ -7,6 +7,7 @@
 
 #include "engine/audio.hpp"
 #include "engine/math.hpp"
+#include "engine/sprite.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 
@@ -31,6 +32,9 @@ public:
     engine::Vec3 OriginalPosition() const { return originalPosition; }
     int32_t SortIncrement() const { return sortIncrement; }
 
+    // The local scale `object` has when not held: for the held object, its scale from before the pick-up.
+    engine::Vec3 RestingScale(const engine::Entity& object) const;
+
     void OnStart() override;
     void OnFrame() override;
 
@@ -46,6 +50,12 @@ private:
     engine::Ref<engine::Entity> dragging;
     engine::Vec3 offset;
     engine::Vec3 originalPosition;
+    engine::Vec3 scaleBeforePickUp;
+    // The sprites the pick-up raised; the drop lowers exactly these (one that woke since stays as it is).
+    std::vector<engine::Ref<engine::SpriteRenderer>> raisedSprites;
 };
+
+// The scale a save records for `object`: its resting scale under the scene's drag and drop.
+engine::Vec3 SavedScaleOf(engine::World& world, const engine::Entity& object);
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "engine/json.hpp"
 #include "engine/world.hpp"
 #include "game/saving/saved_pose.hpp"
+#include "game/shift/day_statistics.hpp"
 
 namespace game {
 
@@ -51,24 +52,12 @@ struct SaveData {
     int32_t dayStartMoney = 0;
     bool gameLost = false;
     int32_t finalScore = 0;
-    int32_t customersArrivedToday = 0;
-    int32_t correctDeliveriesToday = 0;
-    int32_t wrongDeliveriesToday = 0;
-    int32_t stolenMoneyToday = 0;
-    int32_t trashedItemsToday = 0;
-    int32_t totalCustomers = 0;
-    int32_t totalCorrectDeliveries = 0;
-    int32_t totalWrongDeliveries = 0;
-    int32_t totalTrashedItems = 0;
-    int32_t totalStolenMoney = 0;
-    int32_t totalEarnings = 0;
+    engine::json::Flat<DayStatistics> statistics;  // stored as top-level keys, as before it was a struct
 };
 CS_RECORD(SaveData, day, totalMoney, remainingTime, dayEnded, wrongProductCount, products, pendingMoney,
           helperObjects, dailyEarnings, taxAmounts, purchasedMarketItems, remainingConveyorCooldown,
           remainingCustomerSpawnTimer, remainingThiefSpawnTimer, dayStartMoney, gameLost, finalScore,
-          customersArrivedToday, correctDeliveriesToday, wrongDeliveriesToday, stolenMoneyToday,
-          trashedItemsToday, totalCustomers, totalCorrectDeliveries, totalWrongDeliveries, totalTrashedItems,
-          totalStolenMoney, totalEarnings)
+          statistics)
 
 class SaveManager : public engine::Component {
 public:
@@ -76,8 +65,8 @@ public:
 
     // Preference keys.
     static constexpr const char* kSaveKey = "SaveData";
-    static constexpr const char* kDamagedKey = "SaveData.damaged";
-    // A stored day above this is not a game this program wrote.
+    // The last day a game can reach and the record can hold (with one per-day entry a day); a stored
+    // day above it is not a game this program wrote.
     static constexpr int32_t kMaxStoredDay = 100000;
 
     engine::Ref<engine::Entity> tableContainer;
@@ -87,9 +76,11 @@ public:
     void SaveGameData(int currentDay, int totalMoney, bool dayEnded, float remainingTime, int todayEarning,
                       int taxAmt, int dayStartMoney, bool gameLostFlag);
     void SaveHelperObjectStates();
-    // Brings only what lies in the scene up to date in the stored record: the table products, the cash
-    // piles, the wrong count and the belt time. False when no record is stored; nothing in the tutorial.
-    bool SavePhysicalState();
+    // After the day's end: brings what lies in the scene (the table products, the cash piles, the wrong
+    // count, the belt time), the game totals and the final score up to date in the stored record; the day
+    // counters and the report's fields stay as stored. False when no record is stored; nothing in the
+    // tutorial.
+    bool SaveAfterDayEnd();
     // The stored record, parsed anew; none when absent or unreadable (an unreadable one is kept aside).
     std::optional<SaveData> LoadGameData();
     // Rebuilds the table products (by template name) and the cash piles of the stored record.
@@ -105,7 +96,8 @@ public:
 
     bool IsTutorialMode() const { return isTutorialMode; }
 
-    // Pads `list` with zeros to `day` entries and sets entry day - 1; nothing for a day below 1.
+    // Pads `list` with zeros to `day` entries and sets entry day - 1; nothing for a day outside
+    // 1..kMaxStoredDay.
     static void SetDayEntry(std::vector<int32_t>& list, int day, int value);
 
     void OnCreate() override;

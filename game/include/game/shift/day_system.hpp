@@ -15,6 +15,7 @@
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "game/shift/day_statistics.hpp"
 
 namespace game {
 
@@ -79,18 +80,8 @@ public:
     bool dayEnded = false;
     int32_t netDailyEarning = 0;
 
-    // --- statistics: five day counters with a game total each, and the banked earnings
-    int32_t customersArrivedToday = 0;
-    int32_t correctDeliveriesToday = 0;
-    int32_t wrongDeliveriesToday = 0;
-    int32_t stolenMoneyToday = 0;
-    int32_t trashedItemsToday = 0;
-    int32_t totalCustomers = 0;
-    int32_t totalCorrectDeliveries = 0;
-    int32_t totalWrongDeliveries = 0;
-    int32_t totalStolenMoney = 0;
-    int32_t totalTrashedItems = 0;
-    int32_t totalEarnings = 0;
+    // --- statistics, raised through the register operations (a banked pile adds to totalEarnings)
+    DayStatistics statistics;
 
     // --- the day cycle
     float GetRemainingTime() const { return currentTimer; }
@@ -128,8 +119,7 @@ public:
     static std::string ClockText(float seconds);
     // The report heading and body of an ended day.
     static std::string ReportHeading(int day);
-    static std::string ReportBody(int customers, int correct, int wrong, int trashed, int earned, int stolen,
-                                  int tax, int net, int total);
+    static std::string ReportBody(const DayStatistics& day, int earned, int tax, int net, int total);
     // The tax on a day's change in money: the rate times the change in single precision, rounded down;
     // 0 when the change is not above 0.
     static int ComputeTax(float rate, int change);
