@@ -780,13 +780,16 @@ void World::RunFrame(float realFrameTime) {
     realFrameTime = std::min(realFrameTime, clock_.maxFrameTime);
     ++clock_.frame;
     clock_.unscaledDelta = realFrameTime;
-    clock_.delta = realFrameTime * clock_.timeScale;
-    clock_.time += clock_.delta;
     clock_.unscaledTime += realFrameTime;
     gPostClock = clock_.unscaledTime;
+    // Until the start calls are done the scaled clocks are provisional: a scale set by a start call
+    // decides this frame's, so a game that opens paused loses no time to its first frame.
+    const double before = clock_.time;
+    AdvanceScaledClock(before, realFrameTime);
 
     ForEachService([&](Service& s) { s.BeginFrame(); });  // 1
     StartPending();                                       // 2
+    AdvanceScaledClock(before, realFrameTime);            // settled: one value for the rest of the frame
     FixedSteps();                                         // 3
     Updates();                                            // 4
     RunTimers();                                          // 5
@@ -799,6 +802,11 @@ void World::RunFrame(float realFrameTime) {
     if (pendingScene_ >= 0) PerformLoad(pendingScene_);
     ForEachService([&](Service& s) { s.EndFrame(); });
     CompactOrder();
+}
+
+void World::AdvanceScaledClock(double before, float realFrameTime) {
+    clock_.delta = realFrameTime * clock_.timeScale;
+    clock_.time = before + clock_.delta;
 }
 
 void World::StartPending() {

@@ -99,6 +99,71 @@ TEST(FrameContract, ClockScalesAndCaps) {
     EXPECT_FLOAT_EQ(w.Time().timeScale, 0.5f);
 }
 
+// A start call that sets the time scale decides the clocks of its own frame.
+TEST(FrameContract, ATimeScaleSetByAStartCallCountsInThatFrame) {
+    struct ScaleOnStart : Component {
+        float scale = 1;
+        float deltaAtStart = -1;
+        void OnStart() override {
+            deltaAtStart = TheWorld().Time().delta;
+            TheWorld().SetTimeScale(scale);
+        }
+    };
+    struct FrameReader : Component {
+        int steps = 0;
+        std::vector<float> deltas;
+        void OnFixedStep() override { ++steps; }
+        void OnFrame() override { deltas.push_back(TheWorld().Time().delta); }
+    };
+    struct Case {
+        float scaleBefore, scaleSet;
+        float frameDelta;
+        int steps;  // 0.02 s each
+    };
+    constexpr float kDt = 0.05f;
+    for (const Case& c : {Case{1, 0, 0, 0}, Case{1, 1, kDt, 2}, Case{0, 1, kDt, 2}, Case{1, 2, 2 * kDt, 5}}) {
+        SCOPED_TRACE(testing::Message() << c.scaleBefore << " -> " << c.scaleSet);
+        World w;
+        auto& early = w.Create("early").Add<FrameReader>();
+        w.RunFrame(0);  // `early` has started
+        w.SetTimeScale(c.scaleBefore);
+        const double unscaledBefore = w.Time().unscaledTime;
+        auto& starter = w.Create("starter").Add<ScaleOnStart>();
+        starter.scale = c.scaleSet;
+        auto& late = w.Create("late").Add<FrameReader>();  // starts after the scale was set
+        early.deltas.clear();
+
+        w.RunFrame(kDt);
+        // Inside the start calls the frame reads as the scale in force when they began makes it.
+        EXPECT_FLOAT_EQ(starter.deltaAtStart, kDt * c.scaleBefore);
+        EXPECT_EQ(early.deltas, std::vector<float>{c.frameDelta});
+        EXPECT_EQ(late.deltas, std::vector<float>{c.frameDelta});
+        EXPECT_EQ(early.steps, c.steps);
+        EXPECT_NEAR(w.Time().time, c.frameDelta, 1e-6);
+        EXPECT_FLOAT_EQ(w.Time().delta, c.frameDelta);
+        EXPECT_NEAR(w.Time().unscaledTime - unscaledBefore, kDt, 1e-6);
+        EXPECT_FLOAT_EQ(w.Time().unscaledDelta, kDt);
+    }
+}
+
+// A scale set later in the frame waits for the next frame: the frame keeps one delta.
+TEST(FrameContract, ATimeScaleSetDuringTheFramePassCountsFromTheNextFrame) {
+    struct Stopper : Component {
+        void OnFrame() override { TheWorld().SetTimeScale(0); }
+    };
+    struct FrameReader : Component {
+        std::vector<float> deltas;
+        void OnFrame() override { deltas.push_back(TheWorld().Time().delta); }
+    };
+    World w;
+    w.Create("stopper").Add<Stopper>();
+    auto& reader = w.Create("reader").Add<FrameReader>();
+    w.RunFrame(kFrame);
+    w.RunFrame(kFrame);
+    EXPECT_EQ(reader.deltas, (std::vector<float>{kFrame, 0}));
+    EXPECT_NEAR(w.Time().time, kFrame, 1e-6);
+}
+
 TEST(FrameContract, InstantiatedObjectsStartInALaterFrame) {
     Journal j;
     World w;

@@ -24,6 +24,7 @@
 #include "game/floor/conveyor_belt.hpp"
 #include "game/floor/item_component.hpp"
 #include "game/floor/item_data.hpp"
+#include "game/frames.hpp"
 #include "game/market/market_effect_controller.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/penalty_bar_manager.hpp"
@@ -56,16 +57,14 @@ protected:
     engine::Audio& Audio() { return world.Use<engine::Audio>(); }
     engine::Random& Rng() { return world.Rng(); }
 
-    void Frames(int count = 1, float frameTime = 1.0f / 60.0f) {
-        for (int i = 0; i < count; ++i) world.RunFrame(frameTime);
+    void Frames(int count = 1, float frameTime = test_time::kFrame) {
+        test_time::Frames(world, count, frameTime);
     }
-    // Runs frames of `frameTime` until `seconds` of real frame time have passed.
-    void Seconds(float seconds, float frameTime = 1.0f / 60.0f) {
-        int n = int(seconds / frameTime + 0.5f);
-        Frames(n, frameTime);
+    void Seconds(float seconds, float frameTime = test_time::kFrame) {
+        test_time::Seconds(world, seconds, frameTime);
     }
     // A pointer release somewhere on the screen (pressed and released in one frame).
-    void Release(float frameTime = 1.0f / 60.0f) {
+    void Release(float frameTime = test_time::kFrame) {
         Input().FeedPointerDown({10, 10});
         Input().FeedPointerUp({10, 10});
         Frames(1, frameTime);

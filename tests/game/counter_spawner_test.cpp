@@ -189,11 +189,17 @@ TEST_F(SpawnerTest, ACustomerIsAnnouncedThenComesWalksInAndIsCounted) {
 }
 
 TEST_F(SpawnerTest, WithoutTheAlertThereIsNoArrow) {
+    Market().canBroadcastAlert = false;
     auto& s = MakeSpawner(1);
     Live(apple);
     s.SetDifficulty(1, 1, 0.25f, 100, 1, 5, 20);
+    // Timers, then the point; then the new interval: the first frame makes the attempt.
+    Rng().Script({0, 0, 0, 1.0});
     Frames(1, kStep);
-    Frames(1, kStep);
+    EXPECT_EQ(Rng().ScriptedLeft(), 0u);
+    EXPECT_EQ(Count("Arrow(Clone)"), 0u);
+    Frames(4, kStep);  // the arrival delay
+    ASSERT_EQ(Customers().size(), 1u) << "the attempt brought nobody";
     EXPECT_EQ(Count("Arrow(Clone)"), 0u);
 }
 

@@ -50,7 +50,7 @@ using Names = std::vector<std::string>;
 TEST_F(FloorBelt, BatchTakesDistinctCandidatesInDrawOrder) {
     Make(0, 3, 10);
     Draws({4, 0, 1});  // Milk of 5, then Apple of the remaining 4, then Cheese of the remaining 3
-    Frames();
+    Steps();
     EXPECT_EQ(BeltKeys(), (Names{"Milk", "Apple", "Cheese"}));
     EXPECT_EQ(Keys(belt->activeItems), (Names{"Milk", "Apple", "Cheese"}));
     for (const auto& entry : belt->items) {
@@ -80,14 +80,14 @@ TEST_F(FloorBelt, BatchLeavesOutLiveProducts) {
         auto& b = Make(0, 3, 10);
         for (const auto& name : c.live) b.activeItems.emplace_back(Loose(name, {50, 50}, &holder));
         audio.ClearPlays();
-        Frames();
+        Steps();
         EXPECT_EQ(BeltKeys(), c.expected) << c.live.size() << " live";
         EXPECT_EQ(Plays("belt_batch"), 1) << "the sound plays even for an empty batch";
         EXPECT_TRUE(b.IsTimerActive());
         world.Destroy(&holder);
         world.Destroy(&b.Owner());
         world.Rng().ClearScript();
-        Frames();
+        Steps();
     }
 }
 
@@ -97,7 +97,7 @@ TEST_F(FloorBelt, MissingAndTakenProductsDoNotCountAsLive) {
     engine::Entity& taken = Loose("Bread", {50, 50});
     b.activeItems = {gone, taken};
     world.Destroy(&gone);
-    Frames();
+    Steps();
     ASSERT_FALSE(b.activeItems[0]);
     world.Destroy(&taken);  // still there until the end of the frame, but on its way out
     b.SetDifficulty(0, 5, 10);
@@ -111,22 +111,22 @@ TEST_F(FloorBelt, StartPutsTheInitialBatchSizeBackAndRestartsTheCountdown) {
     auto& b = Make(0, 3, 10);
     b.SetDifficulty(0, 5, 7);  // the day's entry, applied before the belt starts
     b.SetRemainingCooldown(2);
-    Frames();
+    Steps();
     EXPECT_EQ(b.CurrentBatchSize(), 3);
     EXPECT_EQ(b.items.size(), 3u);
-    EXPECT_NEAR(b.GetRemainingCooldown(), 7 - kStep, 1e-4);
+    EXPECT_NEAR(b.GetRemainingCooldown(), 7 - world.Time().time, 1e-4);  // counted every frame
 }
 
 // ---------------------------------------------------------------- movement
 
 TEST_F(FloorBelt, ProductParksAtItsLastPositionBelowTheStopPoint) {
     Make(kFast, 1, 100);
-    Frames(1);
+    Steps(1);
     EXPECT_NEAR(OnBelt(0).Position().x, 0, 1e-4);  // placed from the progress before the step
-    Frames(5);
+    Steps(5);
     EXPECT_NEAR(OnBelt(0).Position().x, 5, 1e-4);
     EXPECT_NEAR(belt->items[0].currentLerp, 0.75, 1e-4);
-    Frames(20);
+    Steps(20);
     EXPECT_NEAR(OnBelt(0).Position().x, 5, 1e-4);
     EXPECT_EQ(belt->items[0].startPoint, 0);
 }
@@ -134,12 +134,12 @@ TEST_F(FloorBelt, ProductParksAtItsLastPositionBelowTheStopPoint) {
 TEST_F(FloorBelt, ProductsOfABatchLeaveOneAfterTheOtherAndQueue) {
     auto& b = Make(kFast, 2, 100);
     b.itemSpacing = 2.5f;
-    Frames(3);
+    Steps(3);
     // The second waits at point 0 until the first is more than 2.5 away.
     EXPECT_NEAR(OnBelt(0).Position().x, 2, 1e-4);
     EXPECT_NEAR(OnBelt(1).Position().x, 0, 1e-4);
     EXPECT_NEAR(b.items[1].currentLerp, 0, 1e-6);
-    Frames(20);
+    Steps(20);
     EXPECT_NEAR(OnBelt(0).Position().x, 5, 1e-4);
     EXPECT_NEAR(OnBelt(1).Position().x, 3, 1e-4);  // queued, not yet at its own stop point
 }
@@ -147,29 +147,29 @@ TEST_F(FloorBelt, ProductsOfABatchLeaveOneAfterTheOtherAndQueue) {
 TEST_F(FloorBelt, AGapClosesWhenTheProductAheadGoes) {
     auto& b = Make(kFast, 2, 100);
     b.itemSpacing = 2.5f;
-    Frames(20);
+    Steps(20);
     world.Destroy(&OnBelt(0));
-    Frames(1);
+    Frames(1);                      // its destruction takes effect at the end of the frame
     ASSERT_EQ(b.items.size(), 2u);  // the entry goes with the next step
-    Frames(1);
+    Steps(1);
     ASSERT_EQ(b.items.size(), 1u);
     EXPECT_NEAR(OnBelt(0).Position().x, 4, 1e-4);
-    Frames(5);
+    Steps(5);
     EXPECT_NEAR(OnBelt(0).Position().x, 5, 1e-4);
 }
 
 TEST_F(FloorBelt, EntryMarkedAsDraggedStandsStill) {
     auto& b = Make(kFast, 1, 100);
-    Frames(2);
+    Steps(2);
     b.RemoveItem(b.items[0].item);
     EXPECT_TRUE(b.items[0].isBeingDragged);
-    Frames(5);
+    Steps(5);
     EXPECT_NEAR(OnBelt(0).Position().x, 1, 1e-4);
 }
 
 TEST_F(FloorBelt, SpeedZeroMovesNothingAndExpiredProductsNeverLeave) {
     auto& b = Make(0, 1, 0.5f);
-    Frames(60);  // two expiries
+    Steps(60);  // two expiries
     ASSERT_EQ(b.activeItems.size(), 3u);
     for (const auto& entry : b.items) {
         ASSERT_TRUE(entry.item);
@@ -181,7 +181,7 @@ TEST_F(FloorBelt, SpeedZeroMovesNothingAndExpiredProductsNeverLeave) {
 
 TEST_F(FloorBelt, ZeroLengthSegmentIsSkippedWithoutDividingByZero) {
     Make(kFast, 1, 0.2f, {{0, 0, 0}, {8, 0, 0}, {8, 0, 0}, {16, 0, 0}});
-    Frames(60);
+    Steps(60);
     EXPECT_LT(money->GetMoneyAmount(), 100);  // the first product made it across and off
     for (const auto& entry : belt->items) EXPECT_TRUE(std::isfinite(entry.item->Position().x));
 }
@@ -195,10 +195,10 @@ TEST_F(FloorBelt, CountdownShowsTheCeiling) {
     };
     const Case cases[] = {{6.22f, "7"}, {6.5f, "7"}, {0.52f, "1"}, {3.5f, "4"}};
     auto& b = Make(0, 1, 100);
-    Frames();
+    Steps();
     for (const auto& c : cases) {
         b.SetRemainingCooldown(c.before);
-        Frames();
+        Steps();
         EXPECT_EQ(timer->Text(), c.text) << c.before;
     }
 }
@@ -206,10 +206,10 @@ TEST_F(FloorBelt, CountdownShowsTheCeiling) {
 TEST_F(FloorBelt, ExpiryEmptiesTheLabelAndTheNextBatchComesInTheSameFrame) {
     auto& b = Make(0, 1, 5);
     Draws({0, 0});
-    Frames();
+    Steps();
     engine::Ref<engine::Entity> first = b.items[0].item;
     b.SetRemainingCooldown(0.01f);
-    Frames();
+    Steps();
     EXPECT_EQ(timer->Text(), "");
     ASSERT_EQ(b.items.size(), 2u);
     EXPECT_TRUE(b.items[0].isExpired);
@@ -218,22 +218,22 @@ TEST_F(FloorBelt, ExpiryEmptiesTheLabelAndTheNextBatchComesInTheSameFrame) {
     EXPECT_EQ(game::ProductNameKey(b.items[1].item->Name()), "Bread");
     EXPECT_TRUE(b.IsTimerActive());
     EXPECT_FLOAT_EQ(b.GetRemainingCooldown(), 5);
-    Frames();
+    Steps();
     EXPECT_EQ(timer->Text(), "5");
 }
 
 TEST_F(FloorBelt, ExpiredProductRunsOffTheEndAndCostsItsPrice) {
     auto& b = Make(kFast, 1, 100);
     Draws({2});  // Cheese, 12
-    Frames(10);
+    Steps(10);
     engine::Ref<engine::Entity> cheese = b.items[0].item;
     b.SetRemainingCooldown(0.01f);
     Draws({0});
     Frames();  // expires; Apple comes in
-    Frames(10);
+    Steps(10);
     EXPECT_TRUE(cheese) << "one step short of the end";
     EXPECT_EQ(money->GetMoneyAmount(), 100);
-    Frames(1);
+    Steps(1);
     EXPECT_FALSE(cheese);
     EXPECT_EQ(money->GetMoneyAmount(), 88);
     EXPECT_EQ(world.Preferences().GetInt("TotalMoney"), 88);
@@ -245,39 +245,39 @@ TEST_F(FloorBelt, ExpiryTakesOlderQueuedProductsAlong) {
     auto& b = Make(kFast, 1, 100);
     b.itemSpacing = 1;
     Draws({0});  // Apple
-    Frames(10);
+    Steps(10);
     Draws({0});      // Bread
     b.ResetSpawn();  // a second batch behind the first
-    Frames(10);
+    Steps(10);
     b.SetRemainingCooldown(0.01f);
-    Frames(40);
+    Steps(40);
     EXPECT_EQ(money->GetMoneyAmount(), 100 - 3 - 6);  // both ran off; the batch after the expiry stays
 }
 
 TEST_F(FloorBelt, AdImmunityLetsRunOffsGoFree) {
     auto& b = Make(kFast, 1, 100);
-    Frames(10);
+    Steps(10);
     b.ActivateAdImmunity();
     EXPECT_TRUE(b.AdImmunityActive());
     EXPECT_FLOAT_EQ(b.AdImmunityTimer(), 4);
     b.SetRemainingCooldown(0.01f);
-    Frames(14);
+    Steps(14);
     EXPECT_EQ(money->GetMoneyAmount(), 100);
     EXPECT_TRUE(Has("[Ad Shield Aktif] Para düþmedi."));
 }
 
 TEST_F(FloorBelt, EndedDayFreezesBothCountdownsUntilTheNextDay) {
     auto& b = Make(0, 1, 10);
-    Frames();
+    Steps();
     b.ActivateAdImmunity();
     float countdown = b.GetRemainingCooldown();
     day->dayEnded = true;
-    Frames(300);
+    Steps(300);
     EXPECT_FLOAT_EQ(b.GetRemainingCooldown(), countdown);
     EXPECT_TRUE(b.AdImmunityActive());
     EXPECT_FLOAT_EQ(b.AdImmunityTimer(), 4);
     day->dayEnded = false;
-    Frames(201);
+    Steps(201);
     EXPECT_FALSE(b.AdImmunityActive());
     EXPECT_LT(b.GetRemainingCooldown(), countdown);
 }
@@ -285,12 +285,12 @@ TEST_F(FloorBelt, EndedDayFreezesBothCountdownsUntilTheNextDay) {
 TEST_F(FloorBelt, TutorialModeNeverCountsDownNorBringsEarlyBatches) {
     auto& b = Make(0, 1, 0.5f);
     b.isTutorialMode = true;
-    Frames(60);
+    Steps(60);
     EXPECT_FALSE(b.IsTimerActive());
     EXPECT_EQ(timer->Text(), "");
     b.RemoveItem(b.items[0].item);
     world.Destroy(&OnBelt(0));
-    Frames(60);
+    Steps(60);
     EXPECT_TRUE(b.CanSpawn());
     EXPECT_TRUE(b.items.empty());
 }
@@ -299,7 +299,7 @@ TEST_F(FloorBelt, TutorialModeNeverCountsDownNorBringsEarlyBatches) {
 
 TEST_F(FloorBelt, TrashingABatchsWorthBringsTheNextBatchAfterTheCooldown) {
     auto& b = Make(0, 2, 1);
-    Frames(10);
+    Steps(10);
     float stopped = b.GetRemainingCooldown();
     for (int i = 0; i < 2; ++i) {
         engine::Ref<engine::Entity> product = b.items[size_t(i)].item;
@@ -309,52 +309,50 @@ TEST_F(FloorBelt, TrashingABatchsWorthBringsTheNextBatchAfterTheCooldown) {
     EXPECT_FALSE(b.IsTimerActive());
     EXPECT_FALSE(b.CanSpawn());
     EXPECT_EQ(timer->Text(), "");
-    Frames(25);
+    const double trashedAt = world.Time().time;
+    Seconds(0.5);
     EXPECT_TRUE(b.items.empty());
     b.RemoveItem(nullptr);  // counted during the wait, starts nothing
     EXPECT_EQ(b.ItemsTakenSinceLastSpawn(), 3);
     EXPECT_FLOAT_EQ(b.GetRemainingCooldown(), stopped);
-    int waited = 25;
-    while (b.items.empty() && waited < 100) {
-        Frames();
-        ++waited;
-    }
-    EXPECT_NEAR(waited * kStep, 1.0, 0.03);
+    while (b.items.empty() && world.Time().time - trashedAt < 2) Frames();
+    EXPECT_NEAR(world.Time().time - trashedAt, 1.0, 0.03);
     EXPECT_EQ(b.items.size(), 2u);
     EXPECT_TRUE(b.CanSpawn());
     EXPECT_TRUE(b.IsTimerActive());
     EXPECT_EQ(b.ItemsTakenSinceLastSpawn(), 0);
     EXPECT_FLOAT_EQ(b.GetRemainingCooldown(), stopped);
     Frames();
-    EXPECT_NEAR(b.GetRemainingCooldown(), stopped - kStep, 1e-4);  // goes on from where it stopped
+    EXPECT_NEAR(b.GetRemainingCooldown(), stopped - test_time::kFrame,
+                1e-4);  // goes on from where it stopped
 }
 
 TEST_F(FloorBelt, TwoTrashesInOneFrameStartOneEarlyBatch) {
     auto& b = Make(0, 1, 0.5f);
     b.SetDifficulty(0, 1, 0.5f);
-    Frames();
+    Steps();
     b.RemoveItem(nullptr);
     b.RemoveItem(nullptr);
-    Frames(40);
+    Steps(40);
     EXPECT_EQ(b.items.size(), 2u);  // the first batch and one early batch
 }
 
 TEST_F(FloorBelt, NewDayDuringTheWaitBringsTwoBatches) {
     auto& b = Make(0, 1, 1);
-    Frames();
+    Steps();
     b.RemoveItem(b.items[0].item);
-    Frames();
+    Steps();
     b.ResetSpawn();
     EXPECT_EQ(b.items.size(), 2u);
     EXPECT_FLOAT_EQ(b.GetRemainingCooldown(), 1);
     b.SetRemainingCooldown(100);  // keeps the ordinary expiry out of the way
-    Frames(60);
+    Steps(60);
     EXPECT_EQ(b.items.size(), 3u);
 }
 
 TEST_F(FloorBelt, RemoveFromActiveItemsDropsTheProductFromBothLists) {
     auto& b = Make(0, 3, 10);
-    Frames();
+    Steps();
     engine::Ref<engine::Entity> handed = b.items[1].item;
     b.RemoveFromActiveItems(handed);
     EXPECT_EQ(b.activeItems.size(), 2u);
@@ -375,21 +373,21 @@ TEST_F(FloorBelt, StoredNamesLoadTrimmedAndTheFirstBatchCutsThemToTheLiveOnes) {
     world.Preferences().SetString("Conveyor_ExistingItems", "Milk, Bread,,Eggs");
     auto& b = Make(0, 1, 10);
     b.activeItems = {Loose("Bread", {50, 50}), Loose("Milk", {50, 50})};
-    Frames();
+    Steps();
     EXPECT_EQ(b.InitialExisting(), (Names{"Milk", "Bread"}));
 }
 
 TEST_F(FloorBelt, FirstBatchDropsEveryLoadedName) {
     world.Preferences().SetString("Conveyor_ExistingItems", "Milk, Bread,,Eggs");
     auto& b = Make(0, 1, 10);
-    Frames();
+    Steps();
     EXPECT_TRUE(b.InitialExisting().empty());
 }
 
 TEST_F(FloorBelt, DisablingStoresTheLiveNamesOnceEach) {
     auto& b = Make(0, 0, 10);
     b.activeItems = {Loose("Milk", {50, 50}), Loose("Bread", {50, 50}), Loose("Milk", {50, 51})};
-    Frames();
+    Steps();
     b.SetEnabled(false);
     EXPECT_EQ(world.Preferences().GetString("Conveyor_ExistingItems"), "Milk,Bread");
     EXPECT_TRUE(Has("[Conveyor] Saved union items: Milk,Bread"));
@@ -398,7 +396,7 @@ TEST_F(FloorBelt, DisablingStoresTheLiveNamesOnceEach) {
 TEST_F(FloorBelt, NoLiveProductLeavesTheStoredValueAsItWas) {
     world.Preferences().SetString("Conveyor_ExistingItems", "Eggs");
     auto& b = Make(0, 0, 10);
-    Frames();
+    Steps();
     b.SetEnabled(false);
     EXPECT_EQ(world.Preferences().GetString("Conveyor_ExistingItems"), "Eggs");
     EXPECT_FALSE(log.Contains("Saved union items"));
@@ -407,7 +405,7 @@ TEST_F(FloorBelt, NoLiveProductLeavesTheStoredValueAsItWas) {
 TEST_F(FloorBelt, QuitStoresTheLiveNames) {
     Make(0, 1, 10);
     Draws({3});
-    Frames();
+    Steps();
     world.Quit();
     EXPECT_EQ(world.Preferences().GetString("Conveyor_ExistingItems"), "Eggs");
 }
@@ -442,7 +440,7 @@ TEST_F(FloorBelt, LeavingTheSceneStoresTheNamesOfProductsDestroyedBeforeTheBelt)
     world.LoadSceneNow("Shop");
     ASSERT_TRUE(game::ConveyorBelt::Instance);  // the day cycle's own wiring is not part of this
     Draws({4, 1});                              // Milk, then Bread
-    Frames(3);
+    Steps(3);
     world.LoadSceneNow("Menu");
     EXPECT_EQ(world.Preferences().GetString("Conveyor_ExistingItems"), "Milk,Bread");
 }
@@ -473,9 +471,9 @@ TEST_F(FloorBelt, ProductsUnderTheSpawnParentJoinTheLiveListOneFrameLater) {
 
 TEST_F(FloorBelt, MissingEntriesFromElsewhereStayInTheLiveList) {
     auto& b = Make(0, 2, 10);
-    Frames();
+    Steps();
     world.Destroy(&OnBelt(0));
-    Frames(2);
+    Steps(2);
     EXPECT_EQ(b.activeItems.size(), 2u);
     EXPECT_EQ(b.items.size(), 1u);
 }
@@ -483,10 +481,10 @@ TEST_F(FloorBelt, MissingEntriesFromElsewhereStayInTheLiveList) {
 TEST_F(FloorBelt, ResetForgetsEverything) {
     world.Preferences().SetString("Conveyor_ExistingItems", "Milk");
     auto& b = Make(0, 3, 10);
-    Frames();
+    Steps();
     std::vector<engine::Ref<engine::Entity>> known = b.activeItems;
     b.ResetConveyor();
-    Frames();
+    Steps();
     for (const auto& ref : known) EXPECT_FALSE(ref);
     EXPECT_TRUE(b.activeItems.empty());
     EXPECT_TRUE(b.items.empty());
@@ -499,7 +497,7 @@ TEST_F(FloorBelt, RemoveFromConveyorForgetsTheProductEverywhere) {
     world.Preferences().SetString("Conveyor_ExistingItems", "Milk, Apple,,Bread");
     auto& b = Make(0, 3, 10);
     Draws({0, 0, 0});  // Apple, Bread, Cheese
-    Frames();
+    Steps();
     engine::Ref<engine::Entity> apple = b.items[0].item;
     b.RemoveFromConveyor(apple);
     EXPECT_EQ(world.Preferences().GetString("Conveyor_ExistingItems"), "Milk,Bread");
@@ -513,17 +511,17 @@ TEST_F(FloorBelt, RemoveFromConveyorForgetsTheProductEverywhere) {
 TEST_F(FloorBelt, TListsTheLiveProducts) {
     auto& b = Make(0, 2, 10);
     Draws({0, 0});  // Apple, Bread
-    Frames();
+    Steps();
     b.activeItems.emplace_back(world.Create("Spray"));
     world.Destroy(&OnBelt(1));
-    Frames();
+    Steps();
     auto& debugger = world.Create("ConveyorDebugger").Add<game::ConveyorDebugger>();
     debugger.conveyorBelt = &b;
     b.items[0].item->Get<game::ItemComponent>()->MarkAsScanned();
-    Frames();
+    Steps();
     size_t from = log.Sink().Size();
     input.FeedKey(engine::KeyOf('t'));
-    Frames();
+    Steps();
     std::vector<std::string> lines;
     auto entries = log.Sink().Entries();
     for (size_t i = from; i < entries.size(); ++i) lines.push_back(entries[i].text);
@@ -533,9 +531,9 @@ TEST_F(FloorBelt, TListsTheLiveProducts) {
 
 TEST_F(FloorBelt, DebuggerWithoutBeltListsNothing) {
     world.Create("ConveyorDebugger").Add<game::ConveyorDebugger>();
-    Frames();
+    Steps();
     input.FeedKey(engine::KeyOf('T'));
-    Frames();
+    Steps();
     EXPECT_FALSE(log.Contains("Aktif"));
 }
 

@@ -28,7 +28,7 @@ protected:
     // Puts products over the bin and lets the contacts register.
     engine::Entity& Over(const std::string& name, Vec2 offset = {}) {
         engine::Entity& e = Loose(name, Vec2{10, 0} + offset);
-        Frames();
+        Steps();
         return e;
     }
     // A tap anywhere on the screen away from the bin.
@@ -48,11 +48,11 @@ TEST_F(FloorBin, CarriedProductReleasedOverTheBinIsTrashed) {
     MakeDrag();
     MakeBin();
     engine::Entity& milk = Loose("Milk", {0, 0});
-    Frames();
+    Steps();
     PressAt({0, 0});
     MoveTo({5, 0});
     MoveTo({10, 0});
-    Frames();  // the contact starts with the next physics step
+    Steps();  // the contact starts with the next physics step
     EXPECT_EQ(lid->LocalPosition(), open);
     engine::Ref<engine::Entity> ref(milk);
     ReleaseAt({10, 0});
@@ -64,7 +64,7 @@ TEST_F(FloorBin, CarriedProductReleasedOverTheBinIsTrashed) {
     EXPECT_EQ(day->statistics.trashedItemsToday, 1);
     EXPECT_EQ(day->statistics.totalTrashedItems, 1);
     EXPECT_EQ(lid->LocalPosition(), closed);
-    Frames();
+    Steps();
     EXPECT_FALSE(drag->Dragging());
     EXPECT_TRUE(bin->ObjectsOverTrash().empty());
 }
@@ -95,7 +95,7 @@ TEST_F(FloorBin, OnlyTaggedObjectsAreTrashed) {
     spray.SetPosition({10, 0, 0});
     spray.Add<engine::BoxCollider>();
     spray.Add<engine::Body>();
-    Frames();
+    Steps();
     EXPECT_EQ(lid->LocalPosition(), open);  // anything opens the lid
     Release();
     EXPECT_FALSE(spray.PendingDestroy());
@@ -111,7 +111,7 @@ TEST_F(FloorBin, TaggedObjectWithoutRecordGoesUncharged) {
     thing.SetPosition({10, 0, 0});
     thing.Add<engine::BoxCollider>();
     thing.Add<engine::Body>();
-    Frames();
+    Steps();
     engine::Ref<engine::Entity> ref(thing);
     Release();
     EXPECT_FALSE(ref);
@@ -125,7 +125,7 @@ TEST_F(FloorBin, AnyExitClosesTheLid) {
     Over("Milk");
     engine::Entity& bread = Over("Bread");
     bread.SetPosition({30, 0, 0});
-    Frames();
+    Steps();
     EXPECT_EQ(lid->LocalPosition(), closed);
     EXPECT_EQ(bin->ObjectsOverTrash().size(), 1u);
 }
@@ -159,14 +159,14 @@ TEST_F(FloorBin, TrashingABatchsWorthBringsAnEarlyBatch) {
     b.initialBatchSize = 0;
     MakeBin();
     bin->conveyorBelt = &b;
-    Frames();
+    Steps();
     b.SetDifficulty(0, 2, 0.5f);
     Over("Milk", {0.4f, 0});  // never on the belt: they count all the same
     Over("Eggs", {-0.4f, 0});
     Release();
     EXPECT_EQ(b.ItemsTakenSinceLastSpawn(), 2);
     EXPECT_FALSE(b.CanSpawn());
-    Frames(30);
+    Steps(30);
     EXPECT_EQ(b.items.size(), 2u);
 }
 

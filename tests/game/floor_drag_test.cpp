@@ -43,7 +43,7 @@ protected:
 
 TEST_F(FloorDrag, LabelIsHiddenUntilSomethingIsHeld) {
     MakeDrag();
-    Frames();
+    Steps();
     EXPECT_FALSE(LabelShown());
 }
 
@@ -52,7 +52,7 @@ TEST_F(FloorDrag, PressPicksUpTheProductUnderThePointer) {
     engine::Entity& milk = Loose("Milk", {0, 0});
     engine::Entity& part = world.Create("Cap", &milk);
     part.Add<engine::SpriteRenderer>().sortingOrder = 11;
-    Frames();
+    Steps();
     PressAt({0.3f, 0.35f});  // within the pick radius of the product's edge
     ExpectHeld(milk);
     EXPECT_EQ(part.Get<engine::SpriteRenderer>()->sortingOrder, 16);
@@ -111,7 +111,7 @@ TEST_F(FloorDrag, TheHeldObjectRestsAtItsScaleFromBeforeThePickUp) {
 TEST_F(FloorDrag, PressOnNothingHoldsNothing) {
     MakeDrag();
     Loose("Milk", {0, 0});
-    Frames();
+    Steps();
     PressAt({3, 3});
     EXPECT_FALSE(drag->Dragging());
     EXPECT_FALSE(LabelShown());
@@ -121,7 +121,7 @@ TEST_F(FloorDrag, ReleaseOverTheTableLeavesItWhereThePointerLeftIt) {
     MakeDrag();
     engine::Entity& milk = Loose("Milk", {0, 0});
     milk.SetPosition({0, 0, 0.5f});
-    Frames();
+    Steps();
     PressAt({0.2f, 0});
     MoveTo({1, -5});
     ReleaseAt({1, -5});
@@ -135,7 +135,7 @@ TEST_F(FloorDrag, ReleaseOverTheTableLeavesItWhereThePointerLeftIt) {
 TEST_F(FloorDrag, ReleaseElsewhereSendsItBackWhereItWasPickedUp) {
     MakeDrag();
     engine::Entity& milk = Loose("Milk", {2, 1});
-    Frames();
+    Steps();
     PressAt({2, 1});
     MoveTo({6, 6});
     ReleaseAt({6, 6});
@@ -146,7 +146,7 @@ TEST_F(FloorDrag, ReleaseElsewhereSendsItBackWhereItWasPickedUp) {
 TEST_F(FloorDrag, ProductTakenFromTheBeltStaysPutAndNeverExpires) {
     auto& b = MakeBelt({{0, 0, 0}, {8, 0, 0}, {16, 0, 0}}, 50, 1, 100);
     MakeDrag();
-    Frames(10);
+    Steps(10);
     engine::Entity& product = OnBelt(0);
     ASSERT_NEAR(product.Position().x, 5, 1e-4);
     PressAt({5, 0});
@@ -155,7 +155,7 @@ TEST_F(FloorDrag, ProductTakenFromTheBeltStaysPutAndNeverExpires) {
     ReleaseAt({5, 8});
     EXPECT_EQ(product.Position(), (Vec3{5, 0, 0}));
     b.SetRemainingCooldown(0.01f);
-    Frames(60);
+    Steps(60);
     EXPECT_EQ(product.Position(), (Vec3{5, 0, 0}));
     EXPECT_EQ(money->GetMoneyAmount(), 100);
 }
@@ -163,7 +163,7 @@ TEST_F(FloorDrag, ProductTakenFromTheBeltStaysPutAndNeverExpires) {
 TEST_F(FloorDrag, PressWhileTimeStandsStillDoesNothing) {
     MakeDrag();
     engine::Entity& milk = Loose("Milk", {0, 0});
-    Frames();
+    Steps();
     world.SetTimeScale(0);
     PressAt({0, 0});
     EXPECT_FALSE(drag->Dragging());
@@ -173,7 +173,7 @@ TEST_F(FloorDrag, PressWhileTimeStandsStillDoesNothing) {
 TEST_F(FloorDrag, PressWhileTimeStandsStillDoesNotEvenMoveTheHeldObject) {
     MakeDrag();
     engine::Entity& milk = Loose("Milk", {0, 0});
-    Frames();
+    Steps();
     PressAt({0, 0});
     ReleaseAt({0, 0});
     PressAt({0, 0});
@@ -181,7 +181,7 @@ TEST_F(FloorDrag, PressWhileTimeStandsStillDoesNotEvenMoveTheHeldObject) {
     input.FeedPointerUp({0, 0});  // a release and a press that the frame sees together
     input.FeedPointerMove({4, 4});
     input.FeedPointerDown({4, 4});
-    Frames();
+    Steps();
     EXPECT_EQ(milk.Position(), (Vec3{0, 0, 0}));
     ExpectHeld(milk);
 }
@@ -189,7 +189,7 @@ TEST_F(FloorDrag, PressWhileTimeStandsStillDoesNotEvenMoveTheHeldObject) {
 TEST_F(FloorDrag, ReleaseWhileTimeStandsStillStillDrops) {
     MakeDrag();
     engine::Entity& milk = Loose("Milk", {0, 0});
-    Frames();
+    Steps();
     PressAt({0, 0});
     world.SetTimeScale(0);
     ReleaseAt({1, -5});
@@ -201,11 +201,11 @@ TEST_F(FloorDrag, ReleaseWhileTimeStandsStillStillDrops) {
 TEST_F(FloorDrag, PressAndReleaseInOneFrameKeepTheObjectHeldUntilTheNextRelease) {
     MakeDrag();
     engine::Entity& milk = Loose("Milk", {0, 0});
-    Frames();
+    Steps();
     input.FeedPointerMove({0, 0});
     input.FeedPointerDown({0, 0});
     input.FeedPointerUp({0, 0});
-    Frames();
+    Steps();
     ExpectHeld(milk);
     MoveTo({2, 2});
     EXPECT_EQ(milk.Position(), (Vec3{2, 2, 0}));
@@ -221,11 +221,11 @@ TEST_F(FloorDrag, SecondPressWhileHoldingPicksNothingNew) {
     MakeDrag();
     engine::Entity& milk = Loose("Milk", {0, 0});
     engine::Entity& bread = Loose("Bread", {3, 0});
-    Frames();
+    Steps();
     input.FeedPointerMove({0, 0});
     input.FeedPointerDown({0, 0});
     input.FeedPointerUp({0, 0});
-    Frames();  // held, with the pointer up
+    Steps();  // held, with the pointer up
     PressAt({3, 0});
     ExpectHeld(milk);
     ExpectAtRest(bread);
@@ -239,13 +239,13 @@ TEST_F(FloorDrag, SecondPressWhileHoldingPicksNothingNew) {
 TEST_F(FloorDrag, HeldObjectTakenByACustomerIsLetGoOf) {
     MakeDrag();
     engine::Entity& milk = Loose("Milk", {0, 0});
-    Frames();
+    Steps();
     PressAt({0, 0});
     world.Destroy(&milk);  // a customer took it on the release of the same frame
-    Frames();
+    Steps();
     EXPECT_FALSE(drag->Dragging());
     EXPECT_FALSE(LabelShown());
-    Frames(3);
+    Steps(3);
     ReleaseAt({0, 0});
     EXPECT_FALSE(log.Sink().Contains("destroyed or missing"));
     for (const auto& e : log.Sink().Entries()) EXPECT_NE(e.level, engine::LogLevel::Exception) << e.text;
@@ -256,7 +256,7 @@ TEST_F(FloorDrag, TakenProductIsPassedOverByAPress) {
     engine::Entity& under = Loose("Bread", {0, 0});
     engine::Entity& top = Loose("Milk", {0, 0});
     top.Get<engine::SpriteRenderer>()->sortingOrder = 12;
-    Frames();
+    Steps();
     world.Destroy(&top);
     PressAt({0, 0});
     EXPECT_EQ(drag->Dragging().Get(), &under);
@@ -268,7 +268,7 @@ TEST_F(FloorDrag, AnyMovableObjectCanBeCarried) {
     spray.SetLayer(kMovable);
     spray.Add<engine::SpriteRenderer>().sortingOrder = 10;
     spray.Add<engine::BoxCollider>();
-    Frames();
+    Steps();
     PressAt({0, 0});
     EXPECT_EQ(drag->Dragging().Get(), &spray);
     EXPECT_EQ(info->Text(), "Spray");  // what the lookup gives for a key it does not know
@@ -280,7 +280,7 @@ TEST_F(FloorDrag, SoundsAreDrawnFromTheirLists) {
     d.pickupClips = {audio.AddClip("pick_a", 0.1f), audio.AddClip("pick_b", 0.1f)};
     d.dropClips = {audio.AddClip("drop_a", 0.1f), audio.AddClip("drop_b", 0.1f)};
     Loose("Milk", {0, 0});
-    Frames();
+    Steps();
     world.Rng().Script({1, 0});
     PressAt({0, 0});
     ReleaseAt({0, 0});

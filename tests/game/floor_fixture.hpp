@@ -20,6 +20,7 @@
 #include "game/floor/item_component.hpp"
 #include "game/floor/item_data.hpp"
 #include "game/floor/trash_bin.hpp"
+#include "game/frames.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/total_money_display.hpp"
 
@@ -27,11 +28,16 @@ namespace floortest {
 
 constexpr int kMovable = 6;
 constexpr int kDrop = 8;
-constexpr float kStep = 0.02f;  // one physics step a frame
 
 inline game::ItemDataRef Product(std::string name, int price) {
     return std::make_shared<const game::ItemData>(game::ItemData{name, name, price, name});
 }
+
+// Counts the physics steps the world has run.
+struct StepCounter : engine::Component {
+    int steps = 0;
+    void OnFixedStep() override { ++steps; }
+};
 
 class Floor : public ::testing::Test {
 protected:
@@ -42,6 +48,7 @@ protected:
     engine::Audio& audio = world.Use<engine::Audio>();
     game::DaySystem* day = nullptr;
     game::TotalMoneyDisplay* money = nullptr;
+    StepCounter* stepCounter = nullptr;
     // Apple 3, Bread 6, Cheese 12, Eggs 8, Milk 5.
     std::vector<game::ItemDataRef> catalogue{Product("Apple", 3), Product("Bread", 6), Product("Cheese", 12),
                                              Product("Eggs", 8), Product("Milk", 5)};
@@ -54,6 +61,9 @@ protected:
         day = &dayObject.Add<game::DaySystem>();
         day->SetEnabled(false);
         money = &world.Create("Money").Add<game::TotalMoneyDisplay>();
+        auto& counter = world.Create("StepCounter");
+        counter.KeepAcrossLoads();  // tests load scenes of their own
+        stepCounter = &counter.Add<StepCounter>();
     }
 
     void AddProductTemplate(const game::ItemDataRef& data) {
@@ -78,8 +88,14 @@ protected:
         return world.Instantiate(name, {at, 0}, 0, parent);
     }
 
-    void Frames(int n = 1) {
-        for (int i = 0; i < n; ++i) world.RunFrame(kStep);
+    void Frames(int n = 1) { test_time::Frames(world, n); }
+    void Seconds(double seconds) { test_time::Seconds(world, seconds); }
+    // Frames until `n` more physics steps have run (the belt moves and the triggers meet in steps); at time
+    // scale 0, when no step comes, `n` frames.
+    void Steps(int n = 1) {
+        if (world.Time().timeScale == 0) return Frames(n);
+        const int until = stepCounter->steps + n;
+        while (stepCounter->steps < until && world.Time().timeScale > 0) Frames();
     }
 
     // --- the belt
@@ -118,16 +134,16 @@ protected:
     void PressAt(engine::Vec2 p) {
         input.FeedPointerMove(p);
         input.FeedPointerDown(p);
-        Frames();
+        Steps();
     }
     void ReleaseAt(engine::Vec2 p) {
         input.FeedPointerMove(p);
         input.FeedPointerUp(p);
-        Frames();
+        Steps();
     }
     void MoveTo(engine::Vec2 p) {
         input.FeedPointerMove(p);
-        Frames();
+        Steps();
     }
 
     // --- drag and drop over a table (drop zone) centred at (0, -5), 6 x 2

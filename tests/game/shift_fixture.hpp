@@ -24,6 +24,7 @@
 #include "game/counter/money.hpp"
 #include "game/floor/conveyor_belt.hpp"
 #include "game/floor/item_data.hpp"
+#include "game/frames.hpp"
 #include "game/leaderboard/leaderboard_manager.hpp"
 #include "game/market/fortune_wheel_controller.hpp"
 #include "game/market/market_effect_controller.hpp"
@@ -35,7 +36,7 @@
 
 namespace shift_test {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using test_time::kFrame;
 
 inline std::shared_ptr<const game::DifficultySettings> Entry(int day, float speed, int batch,
                                                              float cooldown) {
@@ -128,10 +129,8 @@ protected:
         daySound = sound ? sound->Get<engine::AudioSource>() : nullptr;
     }
 
-    void Frames(int n = 1) {
-        for (int i = 0; i < n; ++i) world_->RunFrame(kFrame);
-    }
-    void Seconds(double seconds) { Frames(int(seconds * 60.0 + 0.5)); }
+    void Frames(int n = 1) { test_time::Frames(*world_, n); }
+    void Seconds(double seconds) { test_time::Seconds(*world_, seconds); }
 
     engine::Entity* Find(const std::string& name) const {
         for (engine::Entity* e : world_->AllEntities())

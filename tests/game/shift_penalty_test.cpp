@@ -140,12 +140,19 @@ TEST_F(Penalty, AContinuePanelOpenAtPauseReopensWhileTheStoredBarIsFull) {
         ASSERT_TRUE(Active("ContinuePanel"));
         World().Pause(true);
         EXPECT_EQ(Prefs().GetInt("AdPanelShown"), 1);
+        const float left = Stored().remainingTime;
 
         Relaunch();
         log.Sink().Clear();
         Load();
         Frames(1);
         EXPECT_EQ(Active("ContinuePanel"), stored == 5) << stored;
+        // The reopened panel stops the clock from the first frame; without it the day runs on.
+        if (stored == 5) {
+            EXPECT_EQ(day->GetRemainingTime(), left);
+        } else {
+            EXPECT_LT(day->GetRemainingTime(), left);
+        }
         EXPECT_EQ(engine::TimeScale(), stored == 5 ? 0.0f : 1.0f) << stored;
         EXPECT_EQ(
             log.Has("[PenaltyBarManager] Patent bar dolu + panel daha önce açýktý. Yeniden gösteriliyor."),

@@ -42,10 +42,10 @@ TEST_F(StartUp, ALostGameReopensOnItsGameOverPanelWithTimeStopped) {
         Text("GameOverText"),
         "Day: 3\nCustomers: 11\nCorrect: 8\nWrong: 5\nTrashed: 2\nStolen: 9\nEarned: 140\nScore: 296\n");
     EXPECT_EQ(Text("DayCounterText"), "1");
-    // Behind the panel a full day is set up (less the first frame, timed before the clock stopped), and
-    // it stands still.
+    // Behind the panel a full day is set up, and it stands still from the first frame.
+    EXPECT_EQ(Text("DayTimerText"), "3:00");
     const float frozen = day->GetRemainingTime();
-    EXPECT_GT(frozen, 179.9f);
+    EXPECT_EQ(frozen, 180);
     // The lost road starts its statistics afresh.
     EXPECT_EQ(day->statistics.customersArrivedToday, 0);
     EXPECT_EQ(day->statistics.totalCustomers, 0);

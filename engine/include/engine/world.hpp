@@ -414,6 +414,7 @@ private:
     void NotifyEnable(Entity& e);
     void NotifyDisable(Entity& e, bool root);
     void DisableComponent(Component& c);
+    void AdvanceScaledClock(double before, float realFrameTime);
     void StartPending();
     void FixedSteps();
     void Updates();
