@@ -236,6 +236,7 @@ void BuildCounterPart(GameSceneParts& parts) {
     spawner.compassArrowPrefab = "CompassArrow";
     spawner.compassArrowLifetime = 2;
     spawner.customerSpawnAudioSource = &spawnerObject.Add<engine::AudioSource>();
+    spawner.customerSpawnClip = Clip(world, "customer_arrive");
     for (size_t i = 0; i < std::size(kPlaceX); ++i) {
         engine::Entity& point = world.Create("SpawnPoint" + std::to_string(i + 1));
         point.SetPosition({kPlaceX[i], kSpawnY, 0});
