@@ -64,12 +64,7 @@ void BuildCustomer(engine::World& world, engine::Entity& root, const std::string
     engine::Entity& canvas = WorldCanvas(world, "CustomerCanvas", &root, {0, kBubbleY, 0}, kBubbleSize, 1);
 
     engine::Entity& track = world.Create("CustomerPatienceTrack", &canvas);
-    auto& trackRect = track.Add<engine::UiRect>();
-    trackRect.anchorMin = {0, 1};
-    trackRect.anchorMax = {1, 1};
-    trackRect.pivot = {0.5f, 1};
-    trackRect.anchoredPosition = {0, -10};
-    trackRect.sizeDelta = {-28, 20};
+    PlaceAlongTop(track, {0, -10}, {-28, 20});
     AddImage(track, "bar_back", kTrack).raycastTarget = false;
     engine::Image& bar = UiImage(world, "CustomerPatienceBar", track, "bar_fill", kFullGreen);
     bar.fillMethod = engine::Image::FillMethod::Horizontal;

@@ -60,6 +60,16 @@ engine::UiRect& Place(engine::Entity& e, Vec2 anchor, Vec2 position, Vec2 size) 
     return rect;
 }
 
+engine::UiRect& PlaceAlongTop(engine::Entity& e, Vec2 position, Vec2 sizeDelta) {
+    auto& rect = e.Add<engine::UiRect>();
+    rect.anchorMin = {0, 1};
+    rect.anchorMax = {1, 1};
+    rect.pivot = {0.5f, 1};
+    rect.anchoredPosition = position;
+    rect.sizeDelta = sizeDelta;
+    return rect;
+}
+
 engine::Image& AddImage(engine::Entity& e, const std::string& sprite, Color color) {
     auto& image = e.Add<engine::Image>();
     image.sprite = sprite;

@@ -57,6 +57,9 @@ engine::Label& Pill(engine::World& world, engine::Entity& canvas, std::string na
 inline constexpr float kChipHeight = 78;  // HUD chips and the report chip
 
 engine::UiRect& Place(engine::Entity& e, engine::Vec2 anchor, engine::Vec2 position, engine::Vec2 size);
+// Stretched across the top of the parent, hanging `position` from its top edge; `sizeDelta` is the width
+// beyond the parent's (negative for a margin) and the height.
+engine::UiRect& PlaceAlongTop(engine::Entity& e, engine::Vec2 position, engine::Vec2 sizeDelta);
 engine::Image& AddImage(engine::Entity& e, const std::string& sprite, engine::Color color);
 engine::Label& AddLabel(engine::Entity& e, const std::string& text, float size, engine::Color color,
                         engine::HorizontalAlign horizontal = engine::HorizontalAlign::Center,

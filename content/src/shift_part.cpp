@@ -30,12 +30,7 @@ constexpr float kTopBarHeight = (kHudZone.max.y - kHudZone.min.y) * 100.0f;
 void BuildHud(engine::World& world, engine::Entity& canvas, game::DaySystem& day,
               game::PenaltyBarManager& penalty, game::TotalMoneyDisplay& wallet) {
     engine::Entity& bar = world.Create("TopBar", &canvas);
-    auto& rect = bar.Add<engine::UiRect>();
-    rect.anchorMin = {0, 1};
-    rect.anchorMax = {1, 1};
-    rect.pivot = {0.5f, 1};
-    rect.anchoredPosition = {0, 0};
-    rect.sizeDelta = {0, kTopBarHeight};
+    PlaceAlongTop(bar, {0, 0}, {0, kTopBarHeight});
     AddImage(bar, "panel", kDeepBlue);
 
     engine::Button& menu = RoundButton(world, "MenuButton", bar, 62, "icon_menu");
