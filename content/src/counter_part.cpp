@@ -3,11 +3,7 @@
 #include <vector>
 
 #include "content/game_scene.hpp"
-#include "content/sounds.hpp"
-#include "engine/audio.hpp"
 #include "engine/physics.hpp"
-#include "engine/sprite.hpp"
-#include "engine/ui.hpp"
 #include "game/counter/barcode_scanner.hpp"
 #include "game/counter/customer.hpp"
 #include "game/counter/customer_spawner.hpp"
@@ -16,16 +12,15 @@
 #include "game/counter/thief_eviction.hpp"
 #include "game/floor/conveyor_belt.hpp"
 #include "game/shift/day_system.hpp"
+#include "kit.hpp"
 
 namespace content {
 
 namespace {
 
-using engine::Color;
 using engine::Vec2;
 using engine::Vec3;
-
-const Color kInk = Color::Hex(0x264653);
+using namespace palette;
 
 // Five places along the counter, one per slot of 3.84 units; everyone walks up from below the screen.
 constexpr float kPlaceX[] = {-7.68f, -3.84f, 0.0f, 3.84f, 7.68f};
@@ -52,53 +47,6 @@ static_assert(kScannerPosition.x - kScannerTrigger.x / 2 > kScannerZone.min.x &&
 
 constexpr const char* kCustomerLooks[] = {"customer_1", "customer_2", "customer_3"};
 
-engine::ClipRef Clip(engine::World& world, const std::string& name) {
-    auto& audio = world.Use<engine::Audio>();
-    if (auto known = audio.Clip(name)) return known;
-    const SoundRecipe* recipe = FindSoundRecipe(name);
-    return audio.AddClip(name, recipe ? recipe->length : 0.3f);
-}
-
-engine::SpriteRenderer& AddSprite(engine::Entity& e, std::string sprite, Vec2 size, int order) {
-    auto& r = e.Add<engine::SpriteRenderer>();
-    r.sprite = std::move(sprite);
-    r.size = size;
-    r.sortingOrder = order;
-    return r;
-}
-
-engine::Entity& SpriteChild(engine::World& world, std::string name, engine::Entity& parent, Vec3 local,
-                            std::string sprite, Vec2 size, int order) {
-    engine::Entity& e = world.Create(std::move(name), &parent);
-    e.SetLocalPosition(local);
-    AddSprite(e, std::move(sprite), size, order);
-    return e;
-}
-
-// A world-space canvas on a child of `parent`, `size` world units across, one pixel a hundredth of a unit.
-engine::Entity& WorldCanvas(engine::World& world, std::string name, engine::Entity& parent, Vec3 local,
-                            Vec2 size, int order) {
-    engine::Entity& e = world.Create(std::move(name), &parent);
-    e.SetLocalPosition(local);
-    auto& canvas = e.Add<engine::Canvas>();
-    canvas.mode = engine::CanvasMode::World;
-    canvas.worldSize = size;
-    canvas.unitsPerPixel = 0.01f;
-    canvas.sortingOrder = order;
-    return e;
-}
-
-engine::Image& UiImage(engine::World& world, std::string name, engine::Entity& parent, std::string sprite,
-                       Color color) {
-    engine::Entity& e = world.Create(std::move(name), &parent);
-    e.Add<engine::UiRect>().SetFill();
-    auto& image = e.Add<engine::Image>();
-    image.sprite = std::move(sprite);
-    image.color = color;
-    image.raycastTarget = false;
-    return image;
-}
-
 // A customer: its look, a trigger over body and bubble, and the bubble with the patience bar on top and
 // the order list below it.
 void BuildCustomer(engine::World& world, engine::Entity& root, const std::string& look) {
@@ -112,21 +60,13 @@ void BuildCustomer(engine::World& world, engine::Entity& root, const std::string
 
     // The bubble itself is a sprite, so a product carried over it is drawn on top; the bar and the order
     // list are world-space UI above everything.
-    SpriteChild(world, "CustomerBubble", root, {0, kBubbleY, 0}, "panel", kBubbleSize, kOrderCharacters);
-    engine::Entity& canvas = WorldCanvas(world, "CustomerCanvas", root, {0, kBubbleY, 0}, kBubbleSize, 1);
+    Sprite(world, "CustomerBubble", root, {0, kBubbleY, 0}, "panel", kBubbleSize, kOrderCharacters);
+    engine::Entity& canvas = WorldCanvas(world, "CustomerCanvas", &root, {0, kBubbleY, 0}, kBubbleSize, 1);
 
     engine::Entity& track = world.Create("CustomerPatienceTrack", &canvas);
-    auto& trackRect = track.Add<engine::UiRect>();
-    trackRect.anchorMin = {0, 1};
-    trackRect.anchorMax = {1, 1};
-    trackRect.pivot = {0.5f, 1};
-    trackRect.anchoredPosition = {0, -10};
-    trackRect.sizeDelta = {-28, 20};
-    auto& trackImage = track.Add<engine::Image>();
-    trackImage.sprite = "bar_back";
-    trackImage.color = Color::Hex(0xd8cfc0);
-    trackImage.raycastTarget = false;
-    engine::Image& bar = UiImage(world, "CustomerPatienceBar", track, "bar_fill", {0, 1, 0, 1});
+    PlaceAlongTop(track, {0, -10}, {-28, 20});
+    AddImage(track, "bar_back", kTrack).raycastTarget = false;
+    engine::Image& bar = UiImage(world, "CustomerPatienceBar", track, "bar_fill", kFullGreen);
     bar.fillMethod = engine::Image::FillMethod::Horizontal;
 
     engine::Entity& orderObject = world.Create("CustomerOrderText", &canvas);
@@ -134,13 +74,10 @@ void BuildCustomer(engine::World& world, engine::Entity& root, const std::string
     orderRect.SetFill();
     orderRect.sizeDelta = {-24, -44};
     orderRect.anchoredPosition = {0, -14};
-    auto& order = orderObject.Add<engine::Label>();
-    order.fontSize = 26;
-    order.bold = true;
-    order.color = kInk;
+    auto& order =
+        AddLabel(orderObject, "", 26, kDeepBlue, engine::HorizontalAlign::Left, engine::VerticalAlign::Top);
     order.richText = true;
     order.wordWrap = false;
-    order.vertical = engine::VerticalAlign::Top;
 
     auto& customer = root.Add<game::Customer>();
     customer.patienceBar = &bar;
@@ -165,16 +102,11 @@ void BuildThief(engine::World& world, engine::Entity& root) {
 void BuildMoney(engine::World& world, engine::Entity& root) {
     AddSprite(root, "money", {0.95f, 0.65f}, kOrderProducts);
     root.Add<engine::BoxCollider>().size = {1.0f, 0.7f};
-    engine::Entity& canvas = WorldCanvas(world, "MoneyCanvas", root, {0, 0.5f, 0}, {1.4f, 0.42f}, 2);
-    UiImage(world, "MoneyAmountBack", canvas, "panel", Color::Hex(0x2a9d8f));
+    engine::Entity& canvas = WorldCanvas(world, "MoneyCanvas", &root, {0, 0.5f, 0}, {1.4f, 0.42f}, 2);
+    UiImage(world, "MoneyAmountBack", canvas, "panel", kTeal);
     engine::Entity& labelObject = world.Create("MoneyAmountText", &canvas);
     labelObject.Add<engine::UiRect>().SetFill();
-    auto& label = labelObject.Add<engine::Label>();
-    label.fontSize = 30;
-    label.bold = true;
-    label.color = Color::White();
-    label.horizontal = engine::HorizontalAlign::Center;
-    label.vertical = engine::VerticalAlign::Middle;
+    auto& label = AddLabel(labelObject, "", 30, kWhite);
     label.wordWrap = false;
     auto& money = root.Add<game::Money>();
     money.collectSound = Clip(world, "money_collect");
@@ -184,7 +116,7 @@ void BuildMoney(engine::World& world, engine::Entity& root) {
 // Faces and the arrow are placed by the game below a character; their pictures sit higher, over it.
 void BuildMarker(engine::World& world, engine::Entity& root, const std::string& sprite, Vec3 lift,
                  Vec2 size) {
-    SpriteChild(world, "Picture", root, lift, sprite, size, kOrderCharacters + 3);
+    Sprite(world, "Picture", root, lift, sprite, size, kOrderCharacters + 3);
 }
 
 void RegisterTemplates(engine::World& world) {
@@ -219,12 +151,6 @@ void RequireComponent(engine::World& world, const std::string& templateName, con
         throw engine::SceneError("template '" + templateName + "' has no " + component + " component");
 }
 
-engine::Entity& SfxObject(engine::World& world, const char* name) {
-    engine::Entity& e = world.Create(name);
-    e.Add<engine::AudioSource>();
-    return e;
-}
-
 void BuildScanner(engine::World& world) {
     engine::Entity& scannerObject = world.Create("Scanner");
     scannerObject.SetPosition(kScannerPosition);
@@ -234,11 +160,10 @@ void BuildScanner(engine::World& world) {
     trigger.size = kScannerTrigger;
     trigger.isTrigger = true;
     auto& beep = scannerObject.Add<engine::AudioSource>();
-    engine::Entity& errorObject = world.Create("ScannerErrorSFX", &scannerObject);
-    auto& error = errorObject.Add<engine::AudioSource>();
-    engine::Entity& light = SpriteChild(world, "ScannerLight", scannerObject, {0, 0.42f, 0}, "scanner_light",
-                                        {0.7f, 0.3f}, kOrderFurniture + 2);
-    light.Get<engine::SpriteRenderer>()->color = Color::Hex(0x7ee081);
+    auto& error = AddSfx(world, "ScannerErrorSFX", &scannerObject);
+    engine::Entity& light = Sprite(world, "ScannerLight", scannerObject, {0, 0.42f, 0}, "scanner_light",
+                                   {0.7f, 0.3f}, kOrderFurniture + 2);
+    light.Get<engine::SpriteRenderer>()->color = kScanGreen;
     light.SetActive(false);
 
     auto& scanner = scannerObject.Add<game::BarcodeScanner>();
@@ -255,8 +180,8 @@ void BuildCounterTop(engine::World& world) {
     constexpr float kTile = 1.6f;
     constexpr float kY = kCounterZone.max.y - 0.05f;
     for (float x = kCounterZone.min.x + kTile / 2; x < kCounterZone.max.x + kTile / 2; x += kTile)
-        SpriteChild(world, "CounterTopTile", counter, {x, kY, 0}, "counter_top", {kTile + 0.02f, 0.42f},
-                    kOrderBackground + 1);
+        Sprite(world, "CounterTopTile", counter, {x, kY, 0}, "counter_top", {kTile + 0.02f, 0.42f},
+               kOrderBackground + 1);
 }
 
 void BuildSpray(engine::World& world) {
@@ -268,8 +193,8 @@ void BuildSpray(engine::World& world) {
     spray.Add<engine::Body>();
     spray.Add<engine::BoxCollider>().size = {0.6f, 0.95f};  // a trigger while the player holds it
     auto& source = spray.Add<engine::AudioSource>();
-    engine::Entity& effect = SpriteChild(world, "SprayEffect", spray, {-0.75f, 0.35f, 0}, "spray_effect",
-                                         {1.5f, 1.2f}, kOrderProducts + 1);
+    engine::Entity& effect = Sprite(world, "SprayEffect", spray, {-0.75f, 0.35f, 0}, "spray_effect",
+                                    {1.5f, 1.2f}, kOrderProducts + 1);
     effect.SetActive(false);
 
     auto& eviction = spray.Add<game::ThiefEviction>();
@@ -287,8 +212,8 @@ void BuildCounterPart(GameSceneParts& parts) {
         RequireComponent<game::Customer>(world, name, "Customer");
     RequireComponent<game::Thief>(world, "Thief", "Thief");
 
-    SfxObject(world, "MoneyCollectSFX");
-    SfxObject(world, "CartoonPoliceSFX");
+    AddSfx(world, "MoneyCollectSFX");
+    AddSfx(world, "CartoonPoliceSFX");
     BuildCounterTop(world);
     BuildScanner(world);
     BuildSpray(world);
@@ -306,6 +231,7 @@ void BuildCounterPart(GameSceneParts& parts) {
     spawner.compassArrowPrefab = "CompassArrow";
     spawner.compassArrowLifetime = 2;
     spawner.customerSpawnAudioSource = &spawnerObject.Add<engine::AudioSource>();
+    spawner.customerSpawnClip = Clip(world, "customer_arrive");
     for (size_t i = 0; i < std::size(kPlaceX); ++i) {
         engine::Entity& point = world.Create("SpawnPoint" + std::to_string(i + 1));
         point.SetPosition({kPlaceX[i], kSpawnY, 0});

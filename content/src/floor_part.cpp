@@ -1,15 +1,8 @@
 // The floor part of the game scene: belt, products, table, drag and drop, trash bin.
-#include <filesystem>
 #include <string>
 
-#include "content/content.hpp"
 #include "content/game_scene.hpp"
-#include "content/sounds.hpp"
-#include "engine/audio.hpp"
-#include "engine/log.hpp"
 #include "engine/physics.hpp"
-#include "engine/sprite.hpp"
-#include "engine/ui.hpp"
 #include "game/floor/conveyor_belt.hpp"
 #include "game/floor/conveyor_debugger.hpp"
 #include "game/floor/drag_all.hpp"
@@ -17,12 +10,12 @@
 #include "game/floor/item_data.hpp"
 #include "game/floor/trash_bin.hpp"
 #include "game/shift/day_system.hpp"
+#include "kit.hpp"
 
 namespace content {
 
 namespace {
 
-using engine::Color;
 using engine::Vec2;
 using engine::Vec3;
 
@@ -40,72 +33,6 @@ constexpr Vec2 kTableCenter{(kTableZone.min.x + kTableZone.max.x) * 0.5f,
                             (kTableZone.min.y + kTableZone.max.y) * 0.5f};
 constexpr Vec2 kTableSize{kTableZone.max.x - kTableZone.min.x, kTableZone.max.y - kTableZone.min.y};
 constexpr Vec3 kBinPosition{6.6f, -0.55f, 0};
-
-struct CatalogueState {
-    std::vector<std::shared_ptr<const game::ItemData>> items;
-    std::string error;
-};
-
-const CatalogueState& LoadedCatalogue() {
-    static const CatalogueState state = [] {
-        CatalogueState s;
-        auto read = game::ReadCatalogue(std::filesystem::path(DataDir()) / "data" / "products.json");
-        if (read) {
-            s.items = std::move(read).value();
-        } else {
-            s.error = read.error();
-            engine::Log::Error(s.error);
-        }
-        return s;
-    }();
-    return state;
-}
-
-engine::SpriteRenderer& AddSprite(engine::Entity& e, std::string sprite, Vec2 size, int order,
-                                  Color color = Color::White()) {
-    auto& r = e.Add<engine::SpriteRenderer>();
-    r.sprite = std::move(sprite);
-    r.size = size;
-    r.sortingOrder = order;
-    r.color = color;
-    return r;
-}
-
-engine::Entity& Sprite(engine::World& world, std::string name, engine::Entity* parent, Vec3 position,
-                       std::string sprite, Vec2 size, int order) {
-    engine::Entity& e = world.Create(std::move(name), parent);
-    e.SetPosition(position);
-    AddSprite(e, std::move(sprite), size, order);
-    return e;
-}
-
-engine::ClipRef Clip(engine::World& world, const std::string& name) {
-    auto& audio = world.Use<engine::Audio>();
-    if (auto known = audio.Clip(name)) return known;
-    const SoundRecipe* recipe = FindSoundRecipe(name);
-    return audio.AddClip(name, recipe ? recipe->length : 0.3f);
-}
-
-// A pill on the floor's world canvas: a tinted panel with a label, placed in world units.
-engine::Label& Pill(engine::World& world, engine::Entity& canvas, std::string name, Vec2 center, Vec2 size,
-                    Color back, float fontSize) {
-    engine::Entity& e = world.Create(std::move(name), &canvas);
-    auto& rect = e.Add<engine::UiRect>();
-    // The canvas covers the camera's view, one canvas pixel a hundredth of a unit, origin at the centre.
-    rect.Set({0.5f, 0.5f}, {center.x * 100, center.y * 100}, {size.x * 100, size.y * 100});
-    auto& image = e.Add<engine::Image>();
-    image.sprite = "panel";
-    image.color = back;
-    image.raycastTarget = false;
-    auto& label = e.Add<engine::Label>();
-    label.fontSize = fontSize;
-    label.bold = true;
-    label.color = Color::White();
-    label.horizontal = engine::HorizontalAlign::Center;
-    label.vertical = engine::VerticalAlign::Middle;
-    label.wordWrap = false;
-    return label;
-}
 
 // One template per product: named by the product, tagged "Item", carried on the movable layer.
 void RegisterProductTemplates(engine::World& world,
@@ -132,32 +59,29 @@ void BuildBelt(GameSceneParts& parts, engine::Entity& floorCanvas) {
     path.points.assign(std::begin(kPath), std::end(kPath));
     path.worldSpace = true;
     path.width = 0;
-    path.color = Color::Clear();
+    path.color = palette::kInvisible;
 
     // Band tiles with rollers peeking out below, an end cap where products drop off.
     constexpr int kTiles = 16;
     constexpr float kTile = (kBandRight - kBandLeft) / kTiles;
     for (int i = 0; i < kTiles; ++i) {
         float x = kBandLeft + kTile * (float(i) + 0.5f);
-        Sprite(world, "BeltBand", &beltObject, {x, kBeltY, 0}, "belt", {kTile + 0.02f, kBandHeight},
+        Sprite(world, "BeltBand", beltObject, {x, kBeltY, 0}, "belt", {kTile + 0.02f, kBandHeight},
                kOrderBelt);
     }
     for (float x = kBandLeft + 0.6f; x < kBandRight - 0.2f; x += 1.4f)
-        Sprite(world, "BeltRoller", &beltObject, {x, kBeltY - kBandHeight * 0.5f - 0.08f, 0}, "belt_roller",
+        Sprite(world, "BeltRoller", beltObject, {x, kBeltY - kBandHeight * 0.5f - 0.08f, 0}, "belt_roller",
                {0.42f, 0.42f}, kOrderBelt - 1);
-    Sprite(world, "BeltEnd", &beltObject, {kBandRight + 0.15f, kBeltY, 0}, "belt_end",
+    Sprite(world, "BeltEnd", beltObject, {kBandRight + 0.15f, kBeltY, 0}, "belt_end",
            {0.5f, kBandHeight + 0.2f}, kOrderBelt + 1);
 
-    engine::Entity& sound = world.Create("ConveyorSFX", &beltObject);
-    auto& source = sound.Add<engine::AudioSource>();
+    auto& source = AddSfx(world, "ConveyorSFX", &beltObject);
 
     engine::Label& timer =
-        Pill(world, floorCanvas, "BeltTimerText", {-8.55f, 3.93f}, {1.3f, 0.46f}, Color::Hex(0x264653), 32);
+        Pill(world, floorCanvas, "BeltTimerText", {-8.55f, 3.93f}, {1.3f, 0.46f}, palette::kDeepBlue, 32);
     engine::Entity& clock = world.Create("BeltTimerIcon", &timer.Owner());
-    auto& clockRect = clock.Add<engine::UiRect>();
-    clockRect.Set({0, 0.5f}, {22, 0}, {34, 34});
-    clock.Add<engine::Image>().sprite = "icon_clock";
-    clock.Get<engine::Image>()->raycastTarget = false;
+    Place(clock, {0, 0.5f}, {22, 0}, {34, 34});
+    AddImage(clock, "icon_clock", palette::kWhite).raycastTarget = false;
 
     auto& belt = beltObject.Add<game::ConveyorBelt>();
     belt.itemSpacing = 1.2f;
@@ -183,7 +107,7 @@ void BuildTable(GameSceneParts& parts, engine::Entity& floorCanvas) {
     table.Add<engine::BoxCollider>().size = kTableSize;
 
     engine::Label& info = Pill(world, floorCanvas, "ItemInfoText", {kTableCenter.x, kTableZone.max.y - 0.42f},
-                               {3.2f, 0.58f}, Color::Hex(0x2a9d8f), 38);
+                               {3.2f, 0.58f}, palette::kTeal, 38);
 
     engine::Entity& dragObject = world.Create("DragAll");
     auto& drag = dragObject.Add<game::DragAll>();
@@ -220,26 +144,17 @@ void BuildBin(GameSceneParts& parts) {
 
 }  // namespace
 
-const std::vector<std::shared_ptr<const game::ItemData>>& Catalogue() {
-    return LoadedCatalogue().items;
-}
-
 void BuildFloorPart(GameSceneParts& parts) {
     engine::World& world = *parts.world;
-    const CatalogueState& catalogue = LoadedCatalogue();
-    if (!catalogue.error.empty()) throw engine::SceneError(catalogue.error);
-    RegisterProductTemplates(world, catalogue.items);
+    RegisterProductTemplates(world, Catalogue());
 
     if (!parts.tableContainer) {
         // Stand-in until the save part provides the container the restore fills.
         parts.tableContainer = &world.Create("TableContainer");
     }
 
-    engine::Entity& floorCanvas = world.Create("FloorCanvas");
-    auto& canvas = floorCanvas.Add<engine::Canvas>();
-    canvas.mode = engine::CanvasMode::World;
-    canvas.worldSize = {kBeltZone.max.x - kBeltZone.min.x, kHudZone.max.y * 2};
-    canvas.unitsPerPixel = 0.01f;
+    engine::Entity& floorCanvas = WorldCanvas(world, "FloorCanvas", nullptr, {0, 0, 0},
+                                              {kBeltZone.max.x - kBeltZone.min.x, kHudZone.max.y * 2}, 0);
 
     BuildBelt(parts, floorCanvas);
     BuildTable(parts, floorCanvas);

@@ -1,6 +1,7 @@
 #include "content/sounds.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace content {
 
@@ -175,6 +176,16 @@ SoundRecipe ButtonClick() {
     return r;
 }
 
+SoundRecipe CustomerArrive() {
+    // A shop door's two-note chime, high then low, each with a faint bell overtone.
+    SoundRecipe r{"customer_arrive", 0.9f, false, {}};
+    for (auto [at, note] : {std::pair{0.0f, 88}, std::pair{0.22f, 84}}) {
+        r.tones.push_back(Pluck(at, 0.65f, Wave::Sine, Midi(note), 0.32f, 5));
+        r.tones.push_back(Pluck(at, 0.4f, Wave::Sine, Midi(note) * 2.76f, 0.06f, 9));
+    }
+    return r;
+}
+
 SoundRecipe Music() {
     // A calm four-chord loop at 90 beats a minute: soft pads, a round bass, a gentle arpeggio, a sparse
     // tune and a quiet shaker. Notes that ring past the end wrap to the start, so the loop has no seam.
@@ -247,8 +258,8 @@ SoundRecipe Music() {
 
 const std::vector<SoundRecipe>& SoundRecipes() {
     static const std::vector<SoundRecipe> recipes = {
-        MoneyCollect(), PoliceSiren(), ScanBeep(), ErrorBeep(), Spray(),       Countdown(), EndDay(),
-        Belt(),         PickUp(),      Drop(),     Trash(),     ButtonClick(), Music()};
+        MoneyCollect(), PoliceSiren(), ScanBeep(), ErrorBeep(), Spray(),       Countdown(),      EndDay(),
+        Belt(),         PickUp(),      Drop(),     Trash(),     ButtonClick(), CustomerArrive(), Music()};
     return recipes;
 }
 

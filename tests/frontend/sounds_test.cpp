@@ -20,8 +20,9 @@ double Rms(const std::vector<float>& s, size_t from, size_t to) {
 }
 
 TEST(SoundRecipes, EveryClipTheScenesUseExists) {
-    for (const char* name : {"money_collect", "police_siren", "scan_beep", "error_beep", "spray", "countdown",
-                             "end_day", "belt", "pick_up", "drop", "trash", "button", "music"}) {
+    for (const char* name :
+         {"money_collect", "police_siren", "scan_beep", "error_beep", "spray", "countdown", "end_day", "belt",
+          "pick_up", "drop", "trash", "button", "customer_arrive", "music"}) {
         const content::SoundRecipe* r = content::FindSoundRecipe(name);
         ASSERT_NE(r, nullptr) << name;
         EXPECT_EQ(r->name, name);

@@ -10,6 +10,7 @@
 
 namespace game {
 struct ItemData;
+struct DifficultySettings;
 class DaySystem;
 class SaveManager;
 class TotalMoneyDisplay;
@@ -58,9 +59,13 @@ struct GameSceneParts {
     engine::Entity* moneyContainer = nullptr;  // "MoneyContainer": cash piles
 };
 
-// The product catalogue from data/products.json, in file order (built by the floor part's loader;
-// a broken file is a scene error naming the file, entry and field).
+// Adds "GameScene" to the world's build list.
+void RegisterGameScene(engine::World& world);
+
+// The data tables, read once: the product catalogue from data/products.json and the days from
+// data/difficulty.json, in file order. A broken file is a scene error naming the file, entry and field.
 const std::vector<std::shared_ptr<const game::ItemData>>& Catalogue();
+const std::vector<std::shared_ptr<const game::DifficultySettings>>& Difficulty();
 
 // Shift cycle, money, penalty bar, saving, HUD and panels. Creates DaySystem first of all.
 void BuildShiftPart(GameSceneParts& parts);
@@ -71,11 +76,5 @@ void WireFloorPart(GameSceneParts& parts);
 // Customers, spawner, scanner, cash piles, thieves, spray.
 void BuildCounterPart(GameSceneParts& parts);
 void WireCounterPart(GameSceneParts& parts);
-
-// A calm music loop on the "Music" group, so no scene is silent.
-void AddMusic(engine::World& world);
-
-// The main menu scene (build index 0).
-void BuildMainMenuScene(engine::World& world);
 
 }  // namespace content

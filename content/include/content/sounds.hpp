@@ -33,7 +33,7 @@ struct SoundRecipe {
 };
 
 // Every clip the scenes ask for: "money_collect", "police_siren", "scan_beep", "error_beep", "spray",
-// "countdown", "end_day", "belt", "pick_up", "drop", "trash", "button" and "music".
+// "countdown", "end_day", "belt", "pick_up", "drop", "trash", "button", "customer_arrive" and "music".
 const std::vector<SoundRecipe>& SoundRecipes();
 // Null for an unknown name.
 const SoundRecipe* FindSoundRecipe(std::string_view name);
