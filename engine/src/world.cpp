@@ -316,6 +316,8 @@ Prefs& World::Preferences() {
             prefs_ = Prefs::InMemory();
         else
             prefs_ = Prefs::Open(std::filesystem::path(config_.dataDir) / "prefs.db");
+        // The Saves of one frame reach the writer together, as one commit.
+        prefs_->SetBatching([this](std::function<void()> handOver) { Post(std::move(handOver)); });
     }
     return *prefs_;
 }
@@ -862,6 +864,7 @@ void World::Quit() {
     }
     ForEachService([&](Service& s) { s.Quitting(); });
     Preferences().Save();
+    Preferences().FinishWrites();
     quitRequested_ = true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "engine/log.hpp"
 
@@ -21,6 +23,9 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Far above any commit here; a wait that runs out is a failure.
+constexpr std::chrono::milliseconds kWait{10000};
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -364,6 +369,7 @@ TEST_F(PrefsTest, CompanionFilesMoveWithTheDamagedFile) {
     }
     prefs->SetInt("TotalMoney", 5);
     ASSERT_TRUE(prefs->Save());
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
     EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 5);
 }
 
@@ -389,10 +395,12 @@ private:
     bool locked_ = false;
 };
 
-TEST_F(PrefsTest, FailedSaveKeepsValuesAndTheFileAndALaterSaveRetries) {
+TEST_F(PrefsTest, FailedCommitKeepsTheKeysPendingAndTheNextSaveWritesThem) {
     auto prefs = Prefs::Open(Db());
     prefs->SetInt("TotalMoney", 1);
+    prefs->SetString("Name", "first");
     ASSERT_TRUE(prefs->Save());
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
 
     prefs->SetInt("TotalMoney", 2);
     prefs->SetString("SaveData", LargeRecord());
@@ -400,35 +408,92 @@ TEST_F(PrefsTest, FailedSaveKeepsValuesAndTheFileAndALaterSaveRetries) {
         LogCapture cap;
         ForeignLock lock(Db());
         ASSERT_TRUE(lock.Locked());
-        EXPECT_FALSE(prefs->Save());
-        EXPECT_TRUE(ErrorMentions(cap, {Db().string()}));
+        EXPECT_TRUE(prefs->Save());  // handed over; the writer finds the lock
+        EXPECT_FALSE(prefs->WaitDurable(kWait));
+        EXPECT_TRUE(ErrorMentions(cap, {Db().string(), "the next save tries again"}));
         EXPECT_EQ(prefs->GetInt("TotalMoney"), 2);
+        EXPECT_LT(prefs->DurableGeneration(), prefs->SavedGeneration());
     }
-    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 1);  // the previous set, whole
+    EXPECT_EQ(Prefs::ReadStored(Db())->size(), 2u);  // the previous set, whole
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 1);
 
-    ASSERT_TRUE(prefs->Save());
+    // Newer changes go over the failed ones; an unchanged key is retried all the same.
+    prefs->SetInt("TotalMoney", 3);
+    prefs->Delete("Name");
+    EXPECT_FALSE(prefs->Save());  // the last commit failed
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
+    EXPECT_EQ(prefs->DurableGeneration(), prefs->SavedGeneration());
     auto reopened = Prefs::Open(Db());
-    EXPECT_EQ(reopened->GetInt("TotalMoney"), 2);
+    EXPECT_EQ(reopened->GetInt("TotalMoney"), 3);
     EXPECT_EQ(reopened->GetString("SaveData"), LargeRecord());
+    EXPECT_FALSE(reopened->Has("Name"));
 }
 
-// A file locked by someone else is healthy: it must not be moved aside.
-TEST_F(PrefsTest, LockedFileIsLeftInPlaceAndTheStoreRunsInMemory) {
+TEST_F(PrefsTest, AFailedCommitIsRetriedBySaveAloneToo) {
+    auto prefs = Prefs::Open(Db());
+    prefs->SetInt("TotalMoney", 4);
+    {
+        LogCapture cap;
+        ForeignLock lock(Db());
+        prefs->Save();
+        EXPECT_FALSE(prefs->WaitDurable(kWait));
+    }
+    EXPECT_FALSE(prefs->WaitDurable(kWait));  // waiting alone does not retry
+    prefs->Save();
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 4);
+}
+
+// The file is healthy, so it must not be moved aside nor written over by a run that could not read it.
+TEST_F(PrefsTest, FileLockedLongerThanTheWaitIsLeftAloneForTheWholeRun) {
     {
         auto prefs = Prefs::Open(Db());
         prefs->SetInt("TotalMoney", 42);
         ASSERT_TRUE(prefs->Save());
     }
-    {
-        LogCapture cap;
-        ForeignLock lock(Db());
-        ASSERT_TRUE(lock.Locked());
-        auto prefs = Prefs::Open(Db());
-        EXPECT_FALSE(prefs->IsPersistent());
-        EXPECT_TRUE(ErrorMentions(cap, {Db().string()}));
-    }
+    LogCapture cap;
+    auto lock = std::make_unique<ForeignLock>(Db());
+    ASSERT_TRUE(lock->Locked());
+    auto prefs = Prefs::Open(Db(), std::chrono::milliseconds(200));
+    EXPECT_FALSE(prefs->IsPersistent());
+    EXPECT_TRUE(cap.Contains("is locked by another program; waiting up to 200 ms"));
+    EXPECT_TRUE(ErrorMentions(cap, {Db().string(), "memory only"}));
+    lock.reset();
+
+    prefs->SetInt("TotalMoney", 1);
+    EXPECT_FALSE(prefs->Save());
+    EXPECT_FALSE(prefs->WaitDurable(kWait));
+    prefs.reset();
     EXPECT_TRUE(MovedAside().empty());
     EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 42);
+}
+
+// Another program holding the file for a while at start-up delays the start; nothing is lost.
+TEST_F(PrefsTest, FileLockedForThreeSecondsAtStartUpIsWaitedFor) {
+    {
+        auto prefs = Prefs::Open(Db());
+        prefs->SetInt("TotalMoney", 42);
+        ASSERT_TRUE(prefs->Save());
+    }
+    LogCapture cap;
+    ForeignLock lock(Db());
+    ASSERT_TRUE(lock.Locked());
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        lock.Release();
+    });
+    auto prefs = Prefs::Open(Db());
+    holder.join();
+    ASSERT_TRUE(prefs->IsPersistent());
+    EXPECT_EQ(prefs->GetInt("TotalMoney"), 42);
+    EXPECT_TRUE(cap.Contains("is locked by another program"));
+    EXPECT_TRUE(cap.Contains("was free after"));
+    EXPECT_EQ(ErrorCount(cap), 0u);
+
+    prefs->SetInt("TotalMoney", 43);
+    ASSERT_TRUE(prefs->Save());
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 43);
 }
 
 struct UnusableCase {
@@ -452,7 +517,7 @@ const UnusableCase kUnusableCases[] = {
      }},
 };
 
-TEST_P(PrefsUnusableTest, StoreFallsBackToMemoryAndSaveReportsEachFailure) {
+TEST_P(PrefsUnusableTest, StoreFallsBackToMemoryAndEachSaveTriesTheDiskAgain) {
     const fs::path file = GetParam().make(dir_);
     LogCapture cap;
     auto prefs = Prefs::Open(file);
@@ -464,9 +529,11 @@ TEST_P(PrefsUnusableTest, StoreFallsBackToMemoryAndSaveReportsEachFailure) {
     prefs->SetString("SaveData", "{}");
     EXPECT_EQ(prefs->GetString("SaveData"), "{}");
     size_t errors = ErrorCount(cap);
-    EXPECT_FALSE(prefs->Save());
-    EXPECT_FALSE(prefs->Save());
-    EXPECT_EQ(ErrorCount(cap), errors + 2);
+    for (int save = 1; save <= 2; ++save) {
+        EXPECT_FALSE(prefs->Save());
+        EXPECT_FALSE(prefs->WaitDurable(kWait));
+        EXPECT_EQ(ErrorCount(cap), errors + save);  // each save tried the disk again
+    }
     EXPECT_TRUE(MovedAside().empty());
 }
 
