@@ -808,6 +808,10 @@ bool Prefs::Save() {
     return !failed;
 }
 
+void Prefs::Flush() {
+    HandOver();
+}
+
 void Prefs::HandOver() {
     handOverScheduled_ = false;
     if (!writer_ || (collected_.Empty() && !retry_)) return;

@@ -854,6 +854,8 @@ void World::Pause(bool paused) {
         if (c && c->created_ && c->Owner().Active()) Guard(c, [&] { c->OnPause(paused); });
     }
     ForEachService([&](Service& s) { s.Paused(paused); });
+    // A paused application may be ended without another frame: the pause saves go to the writer now.
+    if (prefs_) prefs_->Flush();
 }
 
 void World::Quit() {

@@ -631,11 +631,21 @@ TEST_F(PrefsTest, WorldCommitsAFramesSavesOnceAndQuitWaitsForThem) {
     EXPECT_EQ(Commits(Db()), before + 1);
     EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 3);
 
+    // The pause save reaches the writer at once: the application may end without another frame.
     prefs.SetInt("TotalMoney", 4);
+    prefs.Save();
+    world.Pause(true);
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (prefs.DurableGeneration() != prefs.SavedGeneration() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // watching only: this hands nothing over
+    EXPECT_EQ(prefs.DurableGeneration(), prefs.SavedGeneration());
+
+    prefs.SetInt("TotalMoney", 5);
     prefs.Save();
     world.Quit();
     EXPECT_EQ(prefs.DurableGeneration(), prefs.SavedGeneration());
-    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 4);
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 5);
 }
 
 TEST_F(PrefsTest, QuitWaitIsBoundedAndSaysTheLastSaveMayBeLost) {

@@ -90,6 +90,8 @@ public:
     // the next Save. False when the disk is known to be out of reach (memory only, or the last commit
     // failed); memory keeps the values either way.
     bool Save();
+    // Hands what Save collected to the writer now, without waiting for the batching hook or the commit.
+    void Flush();
     // Hands over what Save collected and waits until the writer is idle; true when every Save so far is on
     // disk (always for InMemory()).
     bool WaitDurable(std::chrono::milliseconds timeout);
