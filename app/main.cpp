@@ -44,6 +44,8 @@ int RunScriptFile(const app::Options& options) {
 // Loads the first scene; false (with the reason on stderr) when it cannot run.
 bool StartScene(engine::World& world, const app::Options& options) {
     try {
+        // Opened here, so a store that another program holds locked is waited for before the scene starts.
+        world.Preferences();
         world.LoadSceneNow(options.scene);
     } catch (const std::exception& error) {
         engine::Log::Error(error.what());

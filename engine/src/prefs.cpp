@@ -2,13 +2,20 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/log.hpp"
@@ -22,8 +29,10 @@ using ValueMap = std::map<std::string, PrefValue, std::less<>>;
 
 // Bump when the table changes, and teach LoadAll to migrate from the older number.
 constexpr int kSchemaVersion = 1;
-// Long enough to ride out a tool peeking at the file, short enough not to stall a frame for long.
+// Long enough to ride out a tool peeking at the file; the writer's wait never holds up a frame.
 constexpr int kBusyTimeoutMs = 500;
+// Stored under this key only inside the write probe's transaction, which is always rolled back.
+constexpr std::string_view kProbeKey("\x01write probe");
 // Stored type codes; never renumber, they are on players' disks.
 constexpr int kTypeInt = 1;
 constexpr int kTypeFloat = 2;
@@ -87,11 +96,15 @@ enum class OpenStatus {
     Unusable,
     // Locked by someone else or out of memory: the file may be fine, so leave it where it is.
     Transient,
+    // Read, but it refuses writes (`values` hold what was read).
+    Refused,
 };
 
 struct OpenResult {
     OpenStatus status = OpenStatus::Ok;
     std::string reason;
+    // For Refused: the SQLite error was a read-only one.
+    bool readOnlyError = false;
 };
 
 OpenResult Failed(sqlite3* db, int rc, std::string_view what) {
@@ -252,8 +265,81 @@ bool LooksLikeSomethingElse(const fs::path& file) {
            std::string_view(header, sizeof header) != kMagic;
 }
 
-// Opens and loads `file`; on failure `db` stays null and `values` empty.
-OpenResult OpenDatabase(const fs::path& file, sqlite3*& db, ValueMap& values) {
+// Binds one change to the upsert or the delete statement and runs it.
+int WriteKey(sqlite3_stmt* upsert, sqlite3_stmt* erase, const std::string& key,
+             const std::optional<PrefValue>& change) {
+    sqlite3_stmt* row = change ? upsert : erase;
+    sqlite3_reset(row);
+    sqlite3_clear_bindings(row);
+    int rc = sqlite3_bind_text64(row, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (change) {
+        if (const int* number = std::get_if<int>(&*change)) {
+            if (rc == SQLITE_OK) rc = sqlite3_bind_int(row, 2, kTypeInt);
+            if (rc == SQLITE_OK) rc = sqlite3_bind_int(row, 3, *number);
+        } else if (const float* real = std::get_if<float>(&*change)) {
+            if (rc == SQLITE_OK) rc = sqlite3_bind_int(row, 2, kTypeFloat);
+            // A NaN stays NULL (SQLite would store it as NULL anyway).
+            if (rc == SQLITE_OK && !std::isnan(*real)) rc = sqlite3_bind_double(row, 3, *real);
+        } else {
+            const auto& text = std::get<std::string>(*change);
+            if (rc == SQLITE_OK) rc = sqlite3_bind_int(row, 2, kTypeString);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_bind_text64(row, 3, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+        }
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_step(row);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Applies the changes in one transaction; empty on success, else the error (and nothing was written).
+std::string WriteChanges(sqlite3* db, const PrefChanges& changes) {
+    int rc = Run(db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK && changes.clearAll) rc = Run(db, "DELETE FROM prefs");
+    if (rc == SQLITE_OK) {
+        Statement upsert(db, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
+        Statement erase(db, "DELETE FROM prefs WHERE key = ?1");
+        rc = upsert.Prepared() && erase.Prepared() ? SQLITE_OK : sqlite3_errcode(db);
+        for (auto it = changes.keys.begin(); rc == SQLITE_OK && it != changes.keys.end(); ++it)
+            rc = WriteKey(upsert.Get(), erase.Get(), it->first, it->second);
+    }
+    if (rc == SQLITE_OK) rc = Run(db, "COMMIT");
+    if (rc == SQLITE_OK) return {};
+    std::string error = ErrorText(db);
+    RollBackIfOpen(db);
+    return error.empty() ? "error " + std::to_string(rc) : error;
+}
+
+// Writes a row inside a transaction that is rolled back: a file can open and read fine and still refuse
+// every write (a read-only file or folder, a header that forbids writing).
+OpenResult ProbeWrite(sqlite3* db) {
+    int rc = Run(db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) {
+        PrefChanges probe;
+        Statement upsert(db, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
+        Statement erase(db, "DELETE FROM prefs WHERE key = ?1");
+        rc = upsert.Prepared() && erase.Prepared() ? SQLITE_OK : sqlite3_errcode(db);
+        if (rc == SQLITE_OK) rc = WriteKey(upsert.Get(), erase.Get(), std::string(kProbeKey), PrefValue(0));
+    }
+    if (rc == SQLITE_OK) {
+        rc = Run(db, "ROLLBACK");
+        if (rc == SQLITE_OK) return {};
+    }
+    OpenResult result = Failed(db, rc, "it refuses writes");
+    RollBackIfOpen(db);
+    int primary = rc & 0xff;
+    if (result.status == OpenStatus::Unusable) {
+        result.status = OpenStatus::Refused;
+        result.readOnlyError = primary == SQLITE_READONLY;
+    }
+    return result;
+}
+
+using BusyHandler = int (*)(void*, int);
+
+// Opens, loads and probes `file`. On success `db` is open; on Refused `values` hold what was read and `db`
+// is null; otherwise both are empty. `busy` (with `busyArg`) replaces the plain busy timeout while opening.
+OpenResult OpenDatabase(const fs::path& file, sqlite3*& db, ValueMap& values, BusyHandler busy = nullptr,
+                        void* busyArg = nullptr) {
     db = nullptr;
     values.clear();
     if (LooksLikeSomethingElse(file)) return Unusable("it is not a SQLite database");
@@ -264,16 +350,58 @@ OpenResult OpenDatabase(const fs::path& file, sqlite3*& db, ValueMap& values) {
         result = Failed(handle, rc, "cannot open the file");
     } else {
         sqlite3_extended_result_codes(handle, 1);
-        sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+        if (busy)
+            sqlite3_busy_handler(handle, busy, busyArg);
+        else
+            sqlite3_busy_timeout(handle, kBusyTimeoutMs);
         result = LoadAll(handle, values);
+        if (result.status == OpenStatus::Ok) result = ProbeWrite(handle);
+        sqlite3_busy_timeout(handle, kBusyTimeoutMs);
     }
     if (result.status != OpenStatus::Ok) {
         sqlite3_close(handle);
-        values.clear();
+        if (result.status != OpenStatus::Refused) values.clear();
         return result;
     }
     db = handle;
     return result;
+}
+
+// Waits out a lock held by another program at start-up, logging once that it does.
+struct LockWait {
+    using Clock = std::chrono::steady_clock;
+    fs::path file;
+    std::chrono::milliseconds limit{0};
+    Clock::time_point deadline{};
+    Clock::time_point started{};
+    bool waited = false;
+
+    static int Handler(void* self, int) {
+        auto& wait = *static_cast<LockWait*>(self);
+        Clock::time_point now = Clock::now();
+        if (!wait.waited) {
+            wait.waited = true;
+            wait.started = now;
+            wait.deadline = now + wait.limit;
+            Log::Warning("the preference database " + Quote(wait.file) +
+                         " is locked by another program; waiting up to " +
+                         std::to_string(wait.limit.count()) + " ms for it");
+        }
+        if (now >= wait.deadline) return 0;
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(std::chrono::milliseconds(20), wait.deadline - now));
+        return 1;
+    }
+    long WaitedMs() const {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+    }
+};
+
+// True when the effective user may write both the file and its folder.
+bool PlaceWritable(const fs::path& file) {
+    fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    return faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 &&
+           faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 std::string UtcStamp() {
@@ -335,22 +463,153 @@ fs::path MoveAside(const fs::path& file, std::string& error) {
 
 }  // namespace
 
-Prefs::Prefs(std::filesystem::path file, sqlite3* db, bool wantedDisk)
-    : file_(std::move(file)), db_(db), wantedDisk_(wantedDisk) {}
+void PrefChanges::Absorb(PrefChanges newer) {
+    if (newer.clearAll) {
+        *this = std::move(newer);
+        return;
+    }
+    for (auto& [key, change] : newer.keys) keys.insert_or_assign(key, std::move(change));
+}
+
+// What the store and its writer thread share; the thread keeps it alive when a quit stops waiting for it.
+struct Prefs::Writer {
+    fs::path file;
+    // Used by the writer thread only once it runs; null while the disk is out of reach.
+    sqlite3* db = nullptr;
+    // The start-up read the file's rows, so a retry may put the whole set over them.
+    bool readAtStart = false;
+    // No database is open: every hand-over carries the whole set.
+    std::atomic<bool> needWholeSet{false};
+    std::atomic<bool> persistent{false};
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    PrefChanges queued;             // handed over, not yet committed
+    uint64_t queuedGeneration = 0;  // the newest Save in `queued`
+    uint64_t durable = 0;
+    bool work = false;
+    bool busy = false;
+    bool stop = false;
+    bool lastFailed = false;
+    std::thread thread;
+
+    ~Writer() { sqlite3_close(db); }
+
+    // Opens the file again when the disk was out of reach; a file this run never read is not written over.
+    std::string Reopen() {
+        std::error_code ec;
+        if (file.has_parent_path()) {
+            fs::create_directories(file.parent_path(), ec);
+            if (ec) return "cannot create the folder: " + ec.message();
+        }
+        ValueMap found;
+        sqlite3* handle = nullptr;
+        OpenResult opened = OpenDatabase(file, handle, found);
+        if (opened.status != OpenStatus::Ok) return opened.reason;
+        if (!readAtStart && !found.empty()) {
+            sqlite3_close(handle);
+            return "it now holds values this run never read, so they are left alone";
+        }
+        db = handle;
+        return {};
+    }
+
+    bool Commit(const PrefChanges& changes) {
+        std::string error;
+        try {
+            if (!db) error = Reopen();
+            if (error.empty()) error = WriteChanges(db, changes);
+        } catch (const std::exception& caught) {
+            error = caught.what();
+        }
+        if (error.empty()) {
+            if (changes.clearAll) needWholeSet = false;
+            persistent = true;
+            return true;
+        }
+        Log::Error("saving preferences to " + Quote(file) + " failed (" + error +
+                   "); the values are kept in memory and the next save tries again");
+        return false;
+    }
+
+    static void Run(std::shared_ptr<Writer> self) {
+        Writer& w = *self;
+        std::unique_lock lock(w.mutex);
+        for (;;) {
+            w.wake.wait(lock, [&] { return w.stop || w.work; });
+            if (w.stop) break;
+            PrefChanges batch = std::move(w.queued);
+            w.queued = {};
+            uint64_t generation = w.queuedGeneration;
+            w.work = false;
+            w.busy = true;
+            lock.unlock();
+            bool ok = w.Commit(batch);
+            lock.lock();
+            w.busy = false;
+            w.lastFailed = !ok;
+            if (ok) {
+                w.durable = generation;
+            } else {
+                // Newer changes win over the failed ones; all of them wait for the next Save.
+                batch.Absorb(std::move(w.queued));
+                w.queued = std::move(batch);
+            }
+            w.idle.notify_all();
+        }
+    }
+};
+
+Prefs::Prefs(std::filesystem::path file, Mode mode)
+    : file_(std::move(file)), mode_(mode), self_(std::make_shared<Prefs*>(this)) {}
 
 Prefs::~Prefs() {
-    sqlite3_close(db_);
+    if (!writer_) return;
+    FinishWrites(kExitWait);
+    std::unique_lock lock(writer_->mutex);
+    writer_->stop = true;
+    bool stuck = writer_->busy;
+    writer_->wake.notify_all();
+    lock.unlock();
+    // A writer stuck on the disk finishes (or dies with the process) on its own; it owns what it uses.
+    if (!stuck)
+        writer_->thread.join();
+    else
+        writer_->thread.detach();
 }
 
 std::unique_ptr<Prefs> Prefs::InMemory() {
-    return std::unique_ptr<Prefs>(new Prefs({}, nullptr, false));
+    return std::unique_ptr<Prefs>(new Prefs({}, Mode::Memory));
 }
 
-std::unique_ptr<Prefs> Prefs::Open(const std::filesystem::path& databaseFile) {
+std::unique_ptr<Prefs> Prefs::Open(const std::filesystem::path& databaseFile,
+                                   std::chrono::milliseconds lockWait) {
     const std::string memoryOnly = "; preferences are kept in memory only and will not be saved";
+    const std::string retrying = "; preferences are kept in memory and each save tries the disk again";
     auto fallBack = [&](const std::string& message) {
         Log::Error(message + memoryOnly);
-        return std::unique_ptr<Prefs>(new Prefs(databaseFile, nullptr, true));
+        return std::unique_ptr<Prefs>(new Prefs(databaseFile, Mode::MemoryOnly));
+    };
+    // Starts the writer; `db` null means the disk is out of reach for now.
+    auto start = [&](sqlite3* db, ValueMap values, bool readAtStart) {
+        auto prefs = std::unique_ptr<Prefs>(new Prefs(databaseFile, Mode::Disk));
+        prefs->values_ = std::move(values);
+        auto writer = std::make_shared<Writer>();
+        writer->file = databaseFile;
+        writer->db = db;
+        writer->readAtStart = readAtStart;
+        writer->persistent = db != nullptr;
+        writer->needWholeSet = db == nullptr;
+        writer->lastFailed = db == nullptr;
+        prefs->retry_ = db == nullptr;
+        writer->thread = std::thread(&Writer::Run, writer);
+        prefs->writer_ = std::move(writer);
+        return prefs;
+    };
+    auto onMemory = [&](const std::string& message, ValueMap values, bool readAtStart) {
+        Log::Error(message + retrying);
+        return start(nullptr, std::move(values), readAtStart);
     };
     try {
         if (databaseFile.empty()) return fallBack("no preference database path given");
@@ -358,39 +617,86 @@ std::unique_ptr<Prefs> Prefs::Open(const std::filesystem::path& databaseFile) {
         if (databaseFile.has_parent_path()) {
             fs::create_directories(databaseFile.parent_path(), ec);
             if (ec)
-                return fallBack("cannot create the folder for the preference database " +
-                                Quote(databaseFile) + ": " + ec.message());
+                return onMemory("cannot create the folder for the preference database " +
+                                    Quote(databaseFile) + ": " + ec.message(),
+                                {}, false);
         }
 
         sqlite3* db = nullptr;
         ValueMap values;
-        OpenResult first = OpenDatabase(databaseFile, db, values);
+        LockWait wait{databaseFile, lockWait};
+        OpenResult first = OpenDatabase(databaseFile, db, values, &LockWait::Handler, &wait);
         if (first.status == OpenStatus::Transient)
             return fallBack("cannot use the preference database " + Quote(databaseFile) + " right now (" +
                             first.reason + ")");
-        if (first.status == OpenStatus::Unusable) {
-            if (!Taken(databaseFile))
-                return fallBack("cannot create the preference database " + Quote(databaseFile) + " (" +
-                                first.reason + ")");
-            std::string moveError;
-            fs::path aside = MoveAside(databaseFile, moveError);
-            if (aside.empty())
-                return fallBack("the preference database " + Quote(databaseFile) + " cannot be used (" +
-                                first.reason + ") and cannot be moved aside (" + moveError + ")");
-            Log::Error("the preference database " + Quote(databaseFile) + " cannot be used (" + first.reason +
-                       "); moved it to " + Quote(aside) + " and started with empty preferences");
-            OpenResult fresh = OpenDatabase(databaseFile, db, values);
-            if (fresh.status != OpenStatus::Ok)
-                return fallBack("cannot start a new preference database at " + Quote(databaseFile) + " (" +
-                                fresh.reason + ")");
+        if (wait.waited)
+            Log::Info("the preference database " + Quote(databaseFile) + " was free after " +
+                      std::to_string(wait.WaitedMs()) + " ms");
+        if (first.status == OpenStatus::Ok) return start(db, std::move(values), true);
+
+        const bool damaged =
+            first.status == OpenStatus::Unusable || (first.readOnlyError && PlaceWritable(databaseFile));
+        if (!damaged)
+            return onMemory("the preference database " + Quote(databaseFile) + " cannot be written (" +
+                                first.reason + ")",
+                            std::move(values), first.status == OpenStatus::Refused);
+        if (!Taken(databaseFile))
+            return onMemory(
+                "cannot create the preference database " + Quote(databaseFile) + " (" + first.reason + ")",
+                {}, false);
+        std::string moveError;
+        fs::path aside = MoveAside(databaseFile, moveError);
+        if (aside.empty())
+            return onMemory("the preference database " + Quote(databaseFile) + " cannot be used (" +
+                                first.reason + ") and cannot be moved aside (" + moveError + ")",
+                            std::move(values), first.status == OpenStatus::Refused);
+        ValueMap carried = std::move(values);
+        Log::Error("the preference database " + Quote(databaseFile) + " cannot be used (" + first.reason +
+                   "); moved it to " + Quote(aside) + " and started a fresh one" +
+                   (carried.empty()
+                        ? std::string(" with empty preferences")
+                        : " with the " + std::to_string(carried.size()) + " values it still held"));
+        OpenResult fresh = OpenDatabase(databaseFile, db, values);
+        if (fresh.status != OpenStatus::Ok)
+            return onMemory("cannot start a new preference database at " + Quote(databaseFile) + " (" +
+                                fresh.reason + ")",
+                            std::move(carried), false);
+        if (!carried.empty()) {
+            PrefChanges all;
+            all.clearAll = true;
+            for (const auto& [key, value] : carried) all.keys.emplace(key, value);
+            std::string error = WriteChanges(db, all);
+            if (!error.empty()) {
+                sqlite3_close(db);
+                return onMemory("cannot write the values kept from the old preference database to " +
+                                    Quote(databaseFile) + " (" + error + ")",
+                                std::move(carried), true);
+            }
         }
-        auto prefs = std::unique_ptr<Prefs>(new Prefs(databaseFile, db, true));
-        prefs->values_ = std::move(values);
-        return prefs;
+        return start(db, std::move(carried), true);
     } catch (const std::exception& error) {
         return fallBack("opening the preference database " + Quote(databaseFile) +
                         " failed: " + error.what());
     }
+}
+
+std::optional<std::vector<PrefEntry>> Prefs::ReadStored(const std::filesystem::path& databaseFile) {
+    sqlite3* db = nullptr;
+    std::optional<std::vector<PrefEntry>> result;
+    if (sqlite3_open_v2(databaseFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        ValueMap values;
+        if (CheckColumns(db).status == OpenStatus::Ok && ReadRows(db, values).status == OpenStatus::Ok) {
+            result.emplace();
+            for (auto& [key, value] : values) result->push_back({key, TypeOf(value), std::move(value)});
+        }
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+bool Prefs::IsPersistent() const {
+    return writer_ && writer_->persistent;
 }
 
 int Prefs::GetInt(std::string_view key, int fallback) const {
@@ -417,12 +723,13 @@ std::string Prefs::GetString(std::string_view key, std::string_view fallback) co
 void Prefs::Put(std::string_view key, PrefValue value) {
     auto found = values_.find(key);
     if (found == values_.end()) {
-        values_.emplace(std::string(key), std::move(value));
-        dirty_ = true;
+        found = values_.emplace(std::string(key), value).first;
     } else if (!SameValue(found->second, value)) {
-        found->second = std::move(value);
-        dirty_ = true;
+        found->second = value;
+    } else {
+        return;
     }
+    if (mode_ == Mode::Disk) unsaved_.keys.insert_or_assign(found->first, std::move(value));
 }
 
 void Prefs::SetInt(std::string_view key, int value) {
@@ -449,14 +756,14 @@ PrefType Prefs::Type(std::string_view key) const {
 void Prefs::Delete(std::string_view key) {
     auto found = values_.find(key);
     if (found == values_.end()) return;
+    if (mode_ == Mode::Disk) unsaved_.keys.insert_or_assign(found->first, std::nullopt);
     values_.erase(found);
-    dirty_ = true;
 }
 
 void Prefs::DeleteAll() {
     if (values_.empty()) return;
     values_.clear();
-    dirty_ = true;
+    if (mode_ == Mode::Disk) unsaved_ = {.clearAll = true, .keys = {}};
 }
 
 std::vector<PrefEntry> Prefs::Entries() const {
@@ -467,61 +774,91 @@ std::vector<PrefEntry> Prefs::Entries() const {
 }
 
 bool Prefs::Save() {
-    if (!db_) {
-        if (!wantedDisk_) return true;
+    if (mode_ == Mode::Memory) return true;
+    if (mode_ == Mode::MemoryOnly) {
         Log::Error("cannot save preferences: no database could be opened at " + Quote(file_) +
                    ", they are kept in memory only");
         return false;
     }
-    if (!dirty_) return true;
-
-    std::string error;
-    try {
-        // The old rows are replaced inside the transaction, so a failure anywhere leaves the previous set.
-        int rc = Run(db_, "BEGIN IMMEDIATE");
-        if (rc == SQLITE_OK) rc = Run(db_, "DELETE FROM prefs");
-        if (rc == SQLITE_OK) {
-            Statement insert(db_, "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
-            rc = insert.Prepared() ? SQLITE_OK : sqlite3_errcode(db_);
-            sqlite3_stmt* row = insert.Get();
-            for (auto it = values_.begin(); rc == SQLITE_OK && it != values_.end(); ++it) {
-                const auto& [key, value] = *it;
-                sqlite3_reset(row);
-                sqlite3_clear_bindings(row);
-                rc = sqlite3_bind_text64(row, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-                if (const int* number = std::get_if<int>(&value)) {
-                    if (rc == SQLITE_OK) rc = sqlite3_bind_int(row, 2, kTypeInt);
-                    if (rc == SQLITE_OK) rc = sqlite3_bind_int(row, 3, *number);
-                } else if (const float* real = std::get_if<float>(&value)) {
-                    if (rc == SQLITE_OK) rc = sqlite3_bind_int(row, 2, kTypeFloat);
-                    // A NaN stays NULL (SQLite would store it as NULL anyway).
-                    if (rc == SQLITE_OK && !std::isnan(*real)) rc = sqlite3_bind_double(row, 3, *real);
-                } else {
-                    const auto& text = std::get<std::string>(value);
-                    if (rc == SQLITE_OK) rc = sqlite3_bind_int(row, 2, kTypeString);
-                    if (rc == SQLITE_OK)
-                        rc =
-                            sqlite3_bind_text64(row, 3, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
-                }
-                if (rc == SQLITE_OK) {
-                    rc = sqlite3_step(row);
-                    if (rc == SQLITE_DONE) rc = SQLITE_OK;
-                }
-            }
-        }
-        if (rc == SQLITE_OK) rc = Run(db_, "COMMIT");
-        if (rc == SQLITE_OK) {
-            dirty_ = false;
-            return true;
-        }
-        error = ErrorText(db_);
-    } catch (const std::exception& caught) {
-        error = caught.what();
+    bool failed = false;
+    {
+        std::lock_guard lock(writer_->mutex);
+        failed = writer_->lastFailed;
     }
-    RollBackIfOpen(db_);
-    Log::Error("saving preferences to " + Quote(file_) + " failed (" + error +
-               "); the values are kept in memory and the next save tries again");
+    if (unsaved_.Empty() && !failed) return true;
+    if (writer_->needWholeSet) {
+        // Nothing on disk can be trusted to hold the earlier changes: send everything.
+        collected_ = {.clearAll = true, .keys = {}};
+        for (const auto& [key, value] : values_) collected_.keys.emplace(key, value);
+    } else {
+        collected_.Absorb(std::move(unsaved_));
+    }
+    unsaved_ = {};
+    retry_ = retry_ || failed;
+    ++savedGeneration_;
+    if (!schedule_) {
+        HandOver();
+    } else if (!handOverScheduled_) {
+        handOverScheduled_ = true;
+        std::weak_ptr<Prefs*> self = self_;
+        schedule_([self] {
+            if (auto alive = self.lock()) (*alive)->HandOver();
+        });
+    }
+    return !failed;
+}
+
+void Prefs::Flush() {
+    HandOver();
+}
+
+void Prefs::HandOver() {
+    handOverScheduled_ = false;
+    if (!writer_ || (collected_.Empty() && !retry_)) return;
+    std::lock_guard lock(writer_->mutex);
+    writer_->queued.Absorb(std::move(collected_));
+    collected_ = {};
+    retry_ = false;
+    writer_->queuedGeneration = savedGeneration_;
+    if (!writer_->queued.Empty()) {
+        writer_->work = true;
+        writer_->wake.notify_one();
+    }
+}
+
+bool Prefs::WaitDurable(std::chrono::milliseconds timeout) {
+    if (mode_ == Mode::Memory) return true;
+    if (!writer_) return false;
+    HandOver();
+    std::unique_lock lock(writer_->mutex);
+    bool idle = writer_->idle.wait_for(lock, timeout, [&] { return !writer_->work && !writer_->busy; });
+    return idle && writer_->durable == savedGeneration_ && !writer_->lastFailed;
+}
+
+bool Prefs::FinishWrites(std::chrono::milliseconds timeout) {
+    if (!writer_) return mode_ == Mode::Memory;
+    if (WaitDurable(timeout)) return true;
+    bool stillWriting = false;
+    {
+        std::lock_guard lock(writer_->mutex);
+        stillWriting = writer_->work || writer_->busy;
+    }
+    // A failed commit has logged its own error already.
+    if (stillWriting)
+        Log::Warning("saving preferences to " + Quote(file_) + " did not finish within " +
+                     std::to_string(timeout.count()) + " ms; the last save may be lost");
     return false;
+}
+
+uint64_t Prefs::DurableGeneration() const {
+    if (!writer_) return savedGeneration_;
+    std::lock_guard lock(writer_->mutex);
+    return writer_->durable;
+}
+
+void Prefs::SetBatching(std::function<void(std::function<void()>)> schedule) {
+    HandOver();
+    schedule_ = std::move(schedule);
 }
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 // The harness script language: one command a line (docs/scripts.md).
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <sstream>
+#include <variant>
 
 #include "engine/format.hpp"
 #include "engine/harness.hpp"
@@ -296,17 +298,22 @@ private:
                 throw ExpectFailed(args[2].text + " is " + (found ? "" : "not ") + "interactable");
         } else if (what == "pref") {
             need(2);
-            bool has = h_.Preferences().Has(args[2].text);
-            if (!args[3].quoted && args[3].text == "absent") {
-                if (has)
-                    throw ExpectFailed("pref " + args[2].text + " is " + Quote(h_.PrefText(args[2].text)));
-            } else {
-                if (!has) throw ExpectFailed("pref " + args[2].text + " is absent");
-                std::string found = h_.PrefText(args[2].text);
-                if (found != args[3].text)
-                    throw ExpectFailed("pref " + args[2].text + ": expected " + Quote(args[3].text) +
-                                       ", found " + Quote(found));
-            }
+            std::optional<std::string> found;
+            if (h_.Preferences().Has(args[2].text)) found = h_.PrefText(args[2].text);
+            ExpectValue("pref", args, found);
+        } else if (what == "stored") {
+            need(2);
+            Prefs& prefs = h_.Preferences();
+            if (prefs.File().empty()) throw ExpectFailed("the preferences have no database file");
+            // Whatever the writer still holds is on disk (or has failed) once it is idle.
+            prefs.WaitDurable(Prefs::kExitWait);
+            auto stored = Prefs::ReadStored(prefs.File());
+            if (!stored)
+                throw ExpectFailed("cannot read the preference database " + Quote(prefs.File().string()));
+            std::optional<std::string> found;
+            for (const PrefEntry& entry : *stored)
+                if (entry.key == args[2].text) found = EntryText(entry.value);
+            ExpectValue("stored pref", args, found);
         } else if (what == "order") {
             need(2);
             long want = Whole(args[3], "sorting order");
@@ -328,6 +335,26 @@ private:
             if (std::fabs(found - want) > 1e-6) throw ExpectFailed("time scale is " + ToText(found));
         } else {
             throw ScriptError("unknown expectation '" + what + "'");
+        }
+    }
+
+    static std::string EntryText(const PrefValue& value) {
+        if (const int* number = std::get_if<int>(&value)) return ToText(*number);
+        if (const float* real = std::get_if<float>(&value)) return ToText(*real);
+        return std::get<std::string>(value);
+    }
+
+    // `expect pref`-style check of KEY against VALUE or `absent`.
+    static void ExpectValue(const std::string& label, const std::vector<Token>& args,
+                            const std::optional<std::string>& found) {
+        const std::string& key = args[2].text;
+        if (!args[3].quoted && args[3].text == "absent") {
+            if (found) throw ExpectFailed(label + " " + key + " is " + Quote(*found));
+        } else {
+            if (!found) throw ExpectFailed(label + " " + key + " is absent");
+            if (*found != args[3].text)
+                throw ExpectFailed(label + " " + key + ": expected " + Quote(args[3].text) + ", found " +
+                                   Quote(*found));
         }
     }
 

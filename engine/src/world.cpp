@@ -316,6 +316,8 @@ Prefs& World::Preferences() {
             prefs_ = Prefs::InMemory();
         else
             prefs_ = Prefs::Open(std::filesystem::path(config_.dataDir) / "prefs.db");
+        // The Saves of one frame reach the writer together, as one commit.
+        prefs_->SetBatching([this](std::function<void()> handOver) { Post(std::move(handOver)); });
     }
     return *prefs_;
 }
@@ -860,6 +862,8 @@ void World::Pause(bool paused) {
         if (c && c->created_ && c->Owner().Active()) Guard(c, [&] { c->OnPause(paused); });
     }
     ForEachService([&](Service& s) { s.Paused(paused); });
+    // A paused application may be ended without another frame: the pause saves go to the writer now.
+    if (prefs_) prefs_->Flush();
 }
 
 void World::Quit() {
@@ -870,6 +874,7 @@ void World::Quit() {
     }
     ForEachService([&](Service& s) { s.Quitting(); });
     Preferences().Save();
+    Preferences().FinishWrites();
     quitRequested_ = true;
 }
 

@@ -6,21 +6,29 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <sstream>
+#include <thread>
 
 #include "engine/log.hpp"
+#include "engine/world.hpp"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Far above any commit here; a wait that runs out is a failure.
+constexpr std::chrono::milliseconds kWait{10000};
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -364,7 +372,126 @@ TEST_F(PrefsTest, CompanionFilesMoveWithTheDamagedFile) {
     }
     prefs->SetInt("TotalMoney", 5);
     ASSERT_TRUE(prefs->Save());
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
     EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 5);
+}
+
+// A header that forbids writing still reads fine: the values move to a fresh file and nothing is lost.
+TEST_F(PrefsTest, HeaderThatRefusesWritesIsMovedAsideAndItsValuesCarriedOver) {
+    WriteRealDatabase(Db());
+    std::string bytes = ReadBytes(Db());
+    bytes[18] = 3;  // the file format's write version
+    WriteBytes(Db(), bytes);
+    LogCapture cap;
+    {
+        auto prefs = Prefs::Open(Db());
+        ASSERT_TRUE(prefs->IsPersistent());
+        EXPECT_EQ(prefs->GetInt("TotalMoney"), 120);
+        EXPECT_EQ(prefs->GetString("SaveData"), LargeRecord());
+        std::vector<fs::path> aside = MovedAside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadBytes(aside[0]), bytes);
+        EXPECT_TRUE(
+            ErrorMentions(cap, {Db().string(), aside[0].string(), "with the 2 values it still held"}));
+        // Carried over at once: a crash before the first save keeps them.
+        auto stored = Prefs::ReadStored(Db());
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->size(), 2u);
+
+        prefs->SetInt("TotalMoney", 121);
+        ASSERT_TRUE(prefs->Save());
+    }
+    auto reopened = Prefs::Open(Db());
+    EXPECT_EQ(reopened->GetInt("TotalMoney"), 121);
+    EXPECT_EQ(reopened->GetString("SaveData"), LargeRecord());
+    EXPECT_EQ(ReadBytes(Db())[18], 1);
+}
+
+// --- saving off the frame ---
+
+// SQLite's file change counter (header bytes 24-27) counts commits in rollback-journal mode.
+uint32_t Commits(const fs::path& path) {
+    std::string header = ReadBytes(path).substr(24, 4);
+    uint32_t count = 0;
+    for (char byte : header) count = count << 8 | static_cast<unsigned char>(byte);
+    return count;
+}
+
+TEST_F(PrefsTest, SavesBatchedByTheHookBecomeOneCommitWhenItRuns) {
+    auto prefs = Prefs::Open(Db());
+    std::vector<std::function<void()>> scheduled;
+    prefs->SetBatching([&](std::function<void()> call) { scheduled.push_back(std::move(call)); });
+    prefs->SetInt("A", 1);
+    prefs->Save();
+    prefs->SetInt("B", 2);
+    prefs->Delete("A");
+    prefs->Save();
+    prefs->SetString("C", "three");
+    prefs->Save();
+    prefs->SetString("Unsaved", "after the last save");
+    ASSERT_EQ(scheduled.size(), 1u);
+    const uint32_t before = Commits(Db());
+    EXPECT_TRUE(Prefs::ReadStored(Db())->empty());  // nothing reaches the writer before the hook's call
+
+    scheduled[0]();
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
+    EXPECT_EQ(Commits(Db()), before + 1);
+    auto stored = Prefs::ReadStored(Db());
+    ASSERT_TRUE(stored.has_value());
+    std::vector<std::string> keys;
+    for (const PrefEntry& entry : *stored) keys.push_back(entry.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"B", "C"}));
+
+    prefs->Save();
+    ASSERT_EQ(scheduled.size(), 2u);  // a new frame, a new hand-over
+}
+
+// A Save writes the keys it changed, not the whole table: untouched rows keep their row ids.
+TEST_F(PrefsTest, SaveTouchesOnlyTheChangedRows) {
+    auto rowIds = [&] {
+        std::map<std::string, sqlite3_int64> ids;
+        sqlite3* db = nullptr;
+        sqlite3_open(Db().c_str(), &db);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT key, rowid FROM prefs", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            ids[reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))] = sqlite3_column_int64(stmt, 1);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return ids;
+    };
+    auto prefs = Prefs::Open(Db());
+    for (int i = 0; i < 20; ++i) prefs->SetInt("Key" + std::to_string(i), i);
+    prefs->Save();
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
+    auto before = rowIds();
+
+    prefs->SetInt("Key3", 300);
+    prefs->Delete("Key4");
+    prefs->Save();
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
+    auto after = rowIds();
+    EXPECT_EQ(after.size(), 19u);
+    EXPECT_FALSE(after.contains("Key4"));
+    for (const auto& [key, id] : after)
+        if (key != "Key3") {
+            EXPECT_EQ(id, before[key]) << key;
+        }
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("Key3"), 300);
+}
+
+TEST_F(PrefsTest, DeleteAllThenSetsInOneSaveLeaveOnlyTheNewKeys) {
+    auto prefs = Prefs::Open(Db());
+    prefs->SetInt("Old", 1);
+    prefs->SetInt("Kept", 1);
+    prefs->Save();
+    prefs->DeleteAll();
+    prefs->SetInt("Kept", 2);
+    prefs->SetInt("New", 3);
+    prefs->Save();
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
+    auto reopened = Prefs::Open(Db());
+    ExpectSameEntries(reopened->Entries(), {{"Kept", PrefType::Int, 2}, {"New", PrefType::Int, 3}});
 }
 
 // --- locks, unusable places ---
@@ -389,10 +516,12 @@ private:
     bool locked_ = false;
 };
 
-TEST_F(PrefsTest, FailedSaveKeepsValuesAndTheFileAndALaterSaveRetries) {
+TEST_F(PrefsTest, FailedCommitKeepsTheKeysPendingAndTheNextSaveWritesThem) {
     auto prefs = Prefs::Open(Db());
     prefs->SetInt("TotalMoney", 1);
+    prefs->SetString("Name", "first");
     ASSERT_TRUE(prefs->Save());
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
 
     prefs->SetInt("TotalMoney", 2);
     prefs->SetString("SaveData", LargeRecord());
@@ -400,35 +529,134 @@ TEST_F(PrefsTest, FailedSaveKeepsValuesAndTheFileAndALaterSaveRetries) {
         LogCapture cap;
         ForeignLock lock(Db());
         ASSERT_TRUE(lock.Locked());
-        EXPECT_FALSE(prefs->Save());
-        EXPECT_TRUE(ErrorMentions(cap, {Db().string()}));
+        EXPECT_TRUE(prefs->Save());  // handed over; the writer finds the lock
+        EXPECT_FALSE(prefs->WaitDurable(kWait));
+        EXPECT_TRUE(ErrorMentions(cap, {Db().string(), "the next save tries again"}));
         EXPECT_EQ(prefs->GetInt("TotalMoney"), 2);
+        EXPECT_LT(prefs->DurableGeneration(), prefs->SavedGeneration());
     }
-    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 1);  // the previous set, whole
+    EXPECT_EQ(Prefs::ReadStored(Db())->size(), 2u);  // the previous set, whole
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 1);
 
-    ASSERT_TRUE(prefs->Save());
+    // Newer changes go over the failed ones; an unchanged key is retried all the same.
+    prefs->SetInt("TotalMoney", 3);
+    prefs->Delete("Name");
+    EXPECT_FALSE(prefs->Save());  // the last commit failed
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
+    EXPECT_EQ(prefs->DurableGeneration(), prefs->SavedGeneration());
     auto reopened = Prefs::Open(Db());
-    EXPECT_EQ(reopened->GetInt("TotalMoney"), 2);
+    EXPECT_EQ(reopened->GetInt("TotalMoney"), 3);
     EXPECT_EQ(reopened->GetString("SaveData"), LargeRecord());
+    EXPECT_FALSE(reopened->Has("Name"));
 }
 
-// A file locked by someone else is healthy: it must not be moved aside.
-TEST_F(PrefsTest, LockedFileIsLeftInPlaceAndTheStoreRunsInMemory) {
+TEST_F(PrefsTest, AFailedCommitIsRetriedBySaveAloneToo) {
+    auto prefs = Prefs::Open(Db());
+    prefs->SetInt("TotalMoney", 4);
+    {
+        LogCapture cap;
+        ForeignLock lock(Db());
+        prefs->Save();
+        EXPECT_FALSE(prefs->WaitDurable(kWait));
+    }
+    EXPECT_FALSE(prefs->WaitDurable(kWait));  // waiting alone does not retry
+    prefs->Save();
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 4);
+}
+
+// The file is healthy, so it must not be moved aside nor written over by a run that could not read it.
+TEST_F(PrefsTest, FileLockedLongerThanTheWaitIsLeftAloneForTheWholeRun) {
     {
         auto prefs = Prefs::Open(Db());
         prefs->SetInt("TotalMoney", 42);
         ASSERT_TRUE(prefs->Save());
     }
-    {
-        LogCapture cap;
-        ForeignLock lock(Db());
-        ASSERT_TRUE(lock.Locked());
-        auto prefs = Prefs::Open(Db());
-        EXPECT_FALSE(prefs->IsPersistent());
-        EXPECT_TRUE(ErrorMentions(cap, {Db().string()}));
-    }
+    LogCapture cap;
+    auto lock = std::make_unique<ForeignLock>(Db());
+    ASSERT_TRUE(lock->Locked());
+    auto prefs = Prefs::Open(Db(), std::chrono::milliseconds(200));
+    EXPECT_FALSE(prefs->IsPersistent());
+    EXPECT_TRUE(cap.Contains("is locked by another program; waiting up to 200 ms"));
+    EXPECT_TRUE(ErrorMentions(cap, {Db().string(), "memory only"}));
+    lock.reset();
+
+    prefs->SetInt("TotalMoney", 1);
+    EXPECT_FALSE(prefs->Save());
+    EXPECT_FALSE(prefs->WaitDurable(kWait));
+    prefs.reset();
     EXPECT_TRUE(MovedAside().empty());
     EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 42);
+}
+
+// Another program holding the file for a while at start-up delays the start; nothing is lost.
+TEST_F(PrefsTest, FileLockedForThreeSecondsAtStartUpIsWaitedFor) {
+    {
+        auto prefs = Prefs::Open(Db());
+        prefs->SetInt("TotalMoney", 42);
+        ASSERT_TRUE(prefs->Save());
+    }
+    LogCapture cap;
+    ForeignLock lock(Db());
+    ASSERT_TRUE(lock.Locked());
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        lock.Release();
+    });
+    auto prefs = Prefs::Open(Db());
+    holder.join();
+    ASSERT_TRUE(prefs->IsPersistent());
+    EXPECT_EQ(prefs->GetInt("TotalMoney"), 42);
+    EXPECT_TRUE(cap.Contains("is locked by another program"));
+    EXPECT_TRUE(cap.Contains("was free after"));
+    EXPECT_EQ(ErrorCount(cap), 0u);
+
+    prefs->SetInt("TotalMoney", 43);
+    ASSERT_TRUE(prefs->Save());
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 43);
+}
+
+// The world hands one frame's saves over together, and quitting leaves them on disk.
+TEST_F(PrefsTest, WorldCommitsAFramesSavesOnceAndQuitWaitsForThem) {
+    World world(WorldConfig{.dataDir = dir_.string()});
+    Prefs& prefs = world.Preferences();
+    const uint32_t before = Commits(Db());
+    for (int i = 1; i <= 3; ++i) {
+        prefs.SetInt("TotalMoney", i);
+        prefs.Save();
+    }
+    world.RunFrame(1.0f / 60);
+    ASSERT_TRUE(prefs.WaitDurable(kWait));
+    EXPECT_EQ(Commits(Db()), before + 1);
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 3);
+
+    // The pause save reaches the writer at once: the application may end without another frame.
+    prefs.SetInt("TotalMoney", 4);
+    prefs.Save();
+    world.Pause(true);
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (prefs.DurableGeneration() != prefs.SavedGeneration() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // watching only: this hands nothing over
+    EXPECT_EQ(prefs.DurableGeneration(), prefs.SavedGeneration());
+
+    prefs.SetInt("TotalMoney", 5);
+    prefs.Save();
+    world.Quit();
+    EXPECT_EQ(prefs.DurableGeneration(), prefs.SavedGeneration());
+    EXPECT_EQ(Prefs::Open(Db())->GetInt("TotalMoney"), 5);
+}
+
+TEST_F(PrefsTest, QuitWaitIsBoundedAndSaysTheLastSaveMayBeLost) {
+    auto prefs = Prefs::Open(Db());
+    prefs->SetInt("TotalMoney", 9);
+    LogCapture cap;
+    ForeignLock lock(Db());
+    ASSERT_TRUE(lock.Locked());
+    prefs->Save();
+    EXPECT_FALSE(prefs->FinishWrites(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(cap.Contains("did not finish within 50 ms; the last save may be lost"));
 }
 
 struct UnusableCase {
@@ -452,7 +680,7 @@ const UnusableCase kUnusableCases[] = {
      }},
 };
 
-TEST_P(PrefsUnusableTest, StoreFallsBackToMemoryAndSaveReportsEachFailure) {
+TEST_P(PrefsUnusableTest, StoreFallsBackToMemoryAndEachSaveTriesTheDiskAgain) {
     const fs::path file = GetParam().make(dir_);
     LogCapture cap;
     auto prefs = Prefs::Open(file);
@@ -464,13 +692,87 @@ TEST_P(PrefsUnusableTest, StoreFallsBackToMemoryAndSaveReportsEachFailure) {
     prefs->SetString("SaveData", "{}");
     EXPECT_EQ(prefs->GetString("SaveData"), "{}");
     size_t errors = ErrorCount(cap);
-    EXPECT_FALSE(prefs->Save());
-    EXPECT_FALSE(prefs->Save());
-    EXPECT_EQ(ErrorCount(cap), errors + 2);
+    for (int save = 1; save <= 2; ++save) {
+        EXPECT_FALSE(prefs->Save());
+        EXPECT_FALSE(prefs->WaitDurable(kWait));
+        EXPECT_EQ(ErrorCount(cap), errors + save);  // each save tried the disk again
+    }
     EXPECT_TRUE(MovedAside().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, PrefsUnusableTest, ::testing::ValuesIn(kUnusableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Permissions do not stop root, so a root test process plays an ordinary user while the object lives.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() : switched_(::geteuid() == 0) {
+        if (switched_ && ::seteuid(65534) != 0) ADD_FAILURE() << "cannot switch the effective user";
+    }
+    ~AsOrdinaryUser() {
+        if (switched_ && ::seteuid(0) != 0) std::abort();  // later tests would run as the wrong user
+    }
+
+private:
+    bool switched_;
+};
+
+struct ReadOnlyCase {
+    const char* name;
+    // Takes the right to write away (`writable` false) or gives it back.
+    std::function<void(const fs::path& file, bool writable)> set;
+};
+
+class PrefsReadOnlyTest : public PrefsTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+const ReadOnlyCase kReadOnlyCases[] = {
+    {"File", [](const fs::path& file,
+                bool writable) { fs::permissions(file, writable ? fs::perms(0644) : fs::perms(0444)); }},
+    {"Folder",
+     [](const fs::path& file, bool writable) {
+         fs::permissions(file.parent_path(), writable ? fs::perms(0755) : fs::perms(0555));
+     }},
+};
+
+TEST_P(PrefsReadOnlyTest, StoreRunsOnMemoryAndTheFirstSaveOnceWritableWritesTheWholeSet) {
+    fs::permissions(dir_, fs::perms(0777));
+    AsOrdinaryUser user;
+    const fs::path file = dir_ / "user" / "prefs.db";
+    WriteRealDatabase(file);
+    const std::string original = ReadBytes(file);
+    GetParam().set(file, false);
+
+    LogCapture cap;
+    auto prefs = Prefs::Open(file);
+    EXPECT_FALSE(prefs->IsPersistent());
+    EXPECT_EQ(prefs->GetInt("TotalMoney"), 120);
+    EXPECT_EQ(prefs->GetString("SaveData"), LargeRecord());
+    EXPECT_TRUE(ErrorMentions(cap, {file.string(), "cannot be written", "each save tries the disk again"}));
+
+    prefs->SetInt("TotalMoney", 130);
+    EXPECT_FALSE(prefs->Save());
+    EXPECT_FALSE(prefs->WaitDurable(kWait));
+    EXPECT_EQ(ReadBytes(file), original);
+    EXPECT_TRUE(MovedAside().empty());
+
+    GetParam().set(file, true);
+    prefs->SetString("Name", "back");
+    prefs->Save();
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
+    EXPECT_TRUE(prefs->IsPersistent());
+    {
+        auto stored = Prefs::Open(file);
+        EXPECT_EQ(stored->GetInt("TotalMoney"), 130);  // saved while the disk refused it
+        EXPECT_EQ(stored->GetString("SaveData"), LargeRecord());
+        EXPECT_EQ(stored->GetString("Name"), "back");
+    }
+    prefs->Delete("Name");
+    prefs->Save();
+    ASSERT_TRUE(prefs->WaitDurable(kWait));
+    EXPECT_FALSE(Prefs::Open(file)->Has("Name"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PrefsReadOnlyTest, ::testing::ValuesIn(kReadOnlyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrefsInMemory, KeepsValuesAndSavesWithoutADisk) {

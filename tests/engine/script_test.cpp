@@ -196,6 +196,9 @@ TEST(Script, FailuresNameTheLineAndWhatWasFound) {
         {"frames x\n", 2, "test.script:1: script error: frames must be a whole number, not 'x'"},
         {"expect text A \"open\n", 2, "test.script:1: script error: a string is not closed"},
         {"set-pref K bool 1\n", 2, "test.script:1: script error: set-pref takes int, float or string"},
+        {"set-pref K int 1\nexpect stored K 2\n", 1,
+         "test.script:2: failed: stored pref K: expected \"2\", found \"1\""},
+        {"expect stored K\n", 2, "test.script:1: script error: expect stored takes 2 argument(s)"},
     };
     for (const Case& c : cases) {
         std::string report;
@@ -203,6 +206,23 @@ TEST(Script, FailuresNameTheLineAndWhatWasFound) {
         EXPECT_NE(report.find(c.message), std::string::npos)
             << "wanted: " << c.message << "\ngot: " << report;
     }
+}
+
+// The writer commits off the frame; the check waits for it and reads the file itself.
+TEST(Script, ExpectStoredReadsWhatTheDatabaseFileHolds) {
+    std::string report;
+    int code = RunFixture(R"(scene Fixture
+frames 1
+click PlusButton
+expect stored Count 1
+set-pref Volume float 0.25
+expect stored Volume 0.25
+set-pref Name string "saved"
+delete-pref Name
+expect stored Name absent
+)",
+                          report);
+    EXPECT_EQ(code, 0) << report;
 }
 
 TEST(Script, ScriptErrorsAreFoundBeforeAnythingRuns) {
