@@ -164,7 +164,8 @@ TEST_F(SaveCapture, ClearSaveDeletesOnlyItsThreeKeys) {
 TEST_F(SaveCapture, TheTutorialSceneWritesNoRecord) {
     Load("TutorialScene");
     Frames(1);
-    save->SaveGameData(1, 10, false, 5, 0, 0, 0, false);
+    save->SaveGameData(/*currentDay=*/1, /*totalMoney=*/10, /*dayEnded=*/false, /*remainingTime=*/5,
+                       /*todayEarning=*/0, /*taxAmt=*/0, /*dayStartMoney=*/0, /*gameLostFlag=*/false);
     save->SaveHelperObjectStates();
     save->MarkItemAsPurchased("Coupon");
     World().Pause(true);
@@ -183,7 +184,8 @@ TEST_F(SaveCapture, TheLastDayAGameReachesIsSavedAndReadBack) {
     day->TriggerEndDay();
     day->StartNewDay();  // the count stops at the last day
     EXPECT_EQ(day->CurrentDay(), kLast);
-    save->SaveGameData(kLast, 50, true, 0, 7, 1, 40, false);
+    save->SaveGameData(kLast, /*totalMoney=*/50, /*dayEnded=*/true, /*remainingTime=*/0, /*todayEarning=*/7,
+                       /*taxAmt=*/1, /*dayStartMoney=*/40, /*gameLostFlag=*/false);
 
     auto loaded = save->LoadGameData();
     ASSERT_TRUE(loaded.has_value());

@@ -27,6 +27,8 @@ void BarcodeScanner::OnTriggerEnter(engine::Collider& other) {
 
     Customer* customer = FindMatchingCustomer(item);
     if (!customer) {
+        // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
+        // lines.
         engine::Log::Info("Ürünle eþleþen aktif müþteri bulunamadý. Barkod iþlemi geçersiz.");
         ErrorBeep();
         return;

@@ -96,6 +96,8 @@ engine::Routine Customer::PatienceRoutine() {
         }
         co_await engine::NextFrame{};
     }
+    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
+    // lines.
     engine::Log::Info("Müþterinin sabrý tükendi!");
     LeaveCustomer();
 }
@@ -170,7 +172,7 @@ void Customer::ShowFace(const std::string& prefab) {
     engine::World& world = TheWorld();
     engine::Vec3 at = Owner().Position();
     at.y -= kFaceDrop;
-    engine::Entity& face = world.Instantiate(prefab, at, 0, nullptr);
+    engine::Entity& face = world.Instantiate(prefab, at, /*rotation=*/0, /*parent=*/nullptr);
     world.DestroyAfter(&face, kFaceLifetime);
 }
 
@@ -244,6 +246,7 @@ void Customer::LeaveCustomer() {
     if (hasLeft) return;
     if (!requestedOrders.empty()) {
         engine::Log::Info("[Penalty] Sabýr bitti, ürün teslim edilmediði için ceza veriliyor.");
+        // By type at each leave, not through Instance: an unpublished second bar still takes the penalty.
         if (auto* penalty = TheWorld().FindFirst<PenaltyBarManager>()) penalty->RegisterWrongProduct();
     }
     if (auto* scanner = barcodeScanner.Get()) scanner->ClearExpectedItems();

@@ -120,7 +120,8 @@ engine::Routine CustomerSpawner::TrySpawnCustomer() {
     spawnOccupied[chosen.Id()] = true;
     const std::string& prefab =
         customerPrefabs[size_t(world.Rng().Range(0, int32_t(customerPrefabs.size())))];
-    engine::Entity& customer = world.Instantiate(prefab, chosen->Position(), 0, nullptr);
+    engine::Entity& customer =
+        world.Instantiate(prefab, chosen->Position(), /*rotation=*/0, /*parent=*/nullptr);
     customerCount += 1;
 
     if (RequestRandomOrders(customer)) {
@@ -133,6 +134,8 @@ engine::Routine CustomerSpawner::TrySpawnCustomer() {
         });
         component->SetMoneyReward(moneyPrefab, moneySpawnPoint, moneySpawnParent);
     } else {
+        // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
+        // lines.
         engine::Log::Info("Müþteri sipariþ verecek ürün bulamadý, spawn iptal edildi.");
         world.Destroy(&customer);
         spawnOccupied[chosen.Id()] = false;
@@ -150,7 +153,8 @@ void CustomerSpawner::TrySpawnThief() {
     if (thiefPrefab.empty() || !world.HasTemplate(thiefPrefab)) return;
     spawnOccupied[chosen.Id()] = true;
 
-    engine::Entity& thief = world.Instantiate(thiefPrefab, chosen->Position(), 0, nullptr);
+    engine::Entity& thief =
+        world.Instantiate(thiefPrefab, chosen->Position(), /*rotation=*/0, /*parent=*/nullptr);
     StartRoutine(MoveToTarget(&thief, place), engine::StartMode::Now);
     if (auto* component = thief.Get<Thief>()) {
         component->SetStealAmounts(currentThiefMinSteal, currentThiefMaxSteal);
@@ -249,7 +253,8 @@ void CustomerSpawner::SpawnCompassArrow(engine::Vec3 targetPosition) {
     auto* market = MarketEffectController::Instance.Get();
     if (!market || !market->canBroadcastAlert || compassArrowPrefab.empty()) return;
     engine::World& world = TheWorld();
-    engine::Entity& arrow = world.Instantiate(compassArrowPrefab, targetPosition, 0, nullptr);
+    engine::Entity& arrow =
+        world.Instantiate(compassArrowPrefab, targetPosition, /*rotation=*/0, /*parent=*/nullptr);
     world.DestroyAfter(&arrow, compassArrowLifetime);
 }
 

@@ -38,6 +38,7 @@ void Money::PlayCollectSound() {
 void Money::OnTap(const engine::PointerEvent&) {
     // The tutorial's collect-money step would advance here; there is no tutorial yet.
     engine::World& world = TheWorld();
+    // By type at the tap, not through Instance: the pile banks into this scene's wallet, published or not.
     if (auto* wallet = world.FindFirst<TotalMoneyDisplay>()) {
         wallet->AddMoney(amount);
         if (auto* day = DaySystem::Instance.Get())

@@ -28,6 +28,7 @@ void Thief::SetSpawnPoint(engine::Ref<engine::Entity> point) {
 void Thief::OnStart() {
     engine::World& world = TheWorld();
     // tutorialManager: the guided tutorial is not part of the game yet, so it stays empty.
+    // By type, once, not through Instance: the thief steals from the wallet it found when it walked in.
     moneyDisplay = world.FindFirst<TotalMoneyDisplay>();
     if (moneyDisplay) StartRoutine(StartStealingAfterDelay(), engine::StartMode::Now);
     if (engine::Entity* sfx = world.FindByName("CartoonPoliceSFX"))
@@ -69,6 +70,8 @@ engine::Routine Thief::StealMoney() {
             if (auto* wallet = moneyDisplay.Get(); wallet && !wallet->PendingDestroy()) {
                 int32_t money = wallet->GetMoneyAmount();
                 if (money <= 0) {
+                    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are
+                    // the game's own lines.
                     engine::Log::Info("[Thief] Para 0, hýrsýz artýk çalamýyor!");
                     world.Destroy(&Owner());
                     co_return;

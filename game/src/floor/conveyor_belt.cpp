@@ -102,7 +102,10 @@ void ConveyorBelt::OnFixedStep() {
         MoveItemAlongLine(entry);
         if (engine::Distance(product->Position(), end) < destroyDistanceThreshold) {
             int charge = entry.data ? entry.data->price : 0;
+            // The wallet by type at each run-off, not through Instance: any wallet of the scene is charged.
             if (adImmunityActive) {
+                // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the
+                // game's own lines.
                 engine::Log::Info("[Ad Shield Aktif] Para düþmedi.");
             } else if (auto* money = TheWorld().FindFirst<TotalMoneyDisplay>()) {
                 money->ReduceMoney(charge);
@@ -276,7 +279,7 @@ void ConveyorBelt::SpawnItemBatch() {
                                data->prefab + "'");
             continue;
         }
-        engine::Entity& product = world.Instantiate(data->prefab, start, 0, spawnParent.Get());
+        engine::Entity& product = world.Instantiate(data->prefab, start, /*rotation=*/0, spawnParent.Get());
         product.SetLocalScale({1, 1, 1});
         activeItems.emplace_back(product);
         ConveyorBeltItem entry;

@@ -35,6 +35,7 @@ engine::Vec3 SavedScaleOf(engine::World& world, const engine::Entity& object) {
 }
 
 void DragAll::OnStart() {
+    // By type and kept: a scene without a belt still drags; products are taken off the belt found now.
     conveyorBelt = TheWorld().FindFirst<ConveyorBelt>();
     if (itemInfoText) itemInfoText->Owner().SetActive(false);
 }

@@ -13,6 +13,7 @@
 namespace game {
 
 void TrashBin::OnStart() {
+    // By type, once, not through Instance: the bin charges the wallet it found at its start.
     moneyDisplay = TheWorld().FindFirst<TotalMoneyDisplay>();
     if (trashLid) closedLocalPosition = trashLid->LocalPosition();
 }
@@ -50,6 +51,8 @@ void TrashBin::OnFrame() {
         if (item && item->itemName) {
             int charge = item->itemName->price;
             if (moneyDisplay) moneyDisplay->ReduceMoney(charge);
+            // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's
+            // own lines.
             engine::Log::Info(engine::Format("'{0}' çöpe atýldý. -{1}", item->itemName->itemName, charge));
         }
         if (audioSource && trashClip) audioSource->PlayOnce(trashClip);

@@ -73,6 +73,8 @@ std::optional<SaveData> SaveManager::LoadGameData() {
     engine::json::Limits limits;
     limits.maxListLength = size_t(kMaxStoredDay);  // the per-day lists hold one entry a day
     auto stored = ReadStoredRecord<SaveData>(prefs, kSaveKey, DamageOf, limits);
+    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
+    // lines.
     if (!stored.present) engine::Log::Info("[SaveManager] SaveData bulunamadý.");
     if (stored.record) engine::Log::Info("Game loaded: " + stored.text);
     return std::move(stored.record);
@@ -173,14 +175,15 @@ void SaveManager::RestoreGameData(const std::map<std::string, std::string>& pref
     for (const auto& product : data->products) {
         auto it = prefabs.find(product.productId);
         if (it == prefabs.end() || !world.HasTemplate(it->second)) continue;
-        engine::Entity& made = world.Instantiate(it->second, product.position.ToVec3(), 0, table);
+        engine::Entity& made =
+            world.Instantiate(it->second, product.position.ToVec3(), /*rotation=*/0, table);
         made.SetLocalScale(product.scale.ToVec3());
     }
     engine::Entity* money = moneyContainer.Get();
     DestroyChildren(world, money);
     if (moneyPrefab.empty() || !world.HasTemplate(moneyPrefab)) return;
     for (const auto& pile : data->pendingMoney) {
-        engine::Entity& made = world.Instantiate(moneyPrefab, pile.position.ToVec3(), 0, money);
+        engine::Entity& made = world.Instantiate(moneyPrefab, pile.position.ToVec3(), /*rotation=*/0, money);
         if (auto* cash = made.Get<Money>()) cash->SetAmount(pile.amount);
     }
 }

@@ -238,6 +238,7 @@ void DaySystem::StartRestoreRoad(const SaveData& data) {
         SaveManager::Instance->RestoreGameData(ProductTemplateMap());
         SaveManager::Instance->RestoreHelperObjectStates();
     }
+    // By type, not through Instance: an unpublished second bar is a bar of this scene too.
     if (auto* bar = TheWorld().FindFirst<PenaltyBarManager>()) bar->SetWrongCount(data.wrongProductCount);
     if (ConveyorBelt::Instance) StartRoutine(DelayedSetConveyorCooldown(data.remainingConveyorCooldown));
 }
@@ -321,7 +322,8 @@ void DaySystem::EndDay() {
     if (totalMoneyDisplay) totalMoneyDisplay->SetMoneyAmount(newTotal);
 
     if (SaveManager::Instance)
-        SaveManager::Instance->SaveGameData(currentDay, newTotal, true, 0, net, tax, startingMoney, false);
+        SaveManager::Instance->SaveGameData(currentDay, newTotal, /*dayEnded=*/true, /*remainingTime=*/0, net,
+                                            tax, startingMoney, /*gameLostFlag=*/false);
 
     if (audioSource && audioSource->IsPlaying()) {
         audioSource->Stop();
@@ -358,6 +360,8 @@ void DaySystem::StartNewDay() {
     ShowClock();
     ShowRunningState();
     StartRoutine(DelayedCheckpointSave());
+    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
+    // lines.
     engine::Log::Info(engine::Format(
         "[DaySystem] Yeni gün baþlatýldý. Gün: {0}. Checkpoint, 3 saniye sonra alýnacak.", currentDay));
 }
@@ -421,6 +425,8 @@ void DaySystem::WatchAdWrongDeliveryDecrease() {
 void DaySystem::UpdateRemainingLivesUI() {
     if (!remainingLivesText) return;
     const int count = PenaltyBarManager::Instance ? PenaltyBarManager::Instance->GetWrongCount() : 0;
+    // A fixed 5, not the bar's maxWrongProducts: the readout counts the default lives whatever the bar
+    // allows.
     remainingLivesText->SetText(engine::Format("{0} / {1}", engine::SaturatingSub(5, count), 5));
 }
 
@@ -467,8 +473,8 @@ void DaySystem::UpdateGameOverPanelText() {
 void DaySystem::SaveLossData() {
     if (!SaveManager::Instance) return;
     const int money = TotalMoneyDisplay::Instance ? TotalMoneyDisplay::Instance->GetMoneyAmount() : 0;
-    SaveManager::Instance->SaveGameData(currentDay, money, true, 0, netDailyEarning, todayTax, startingMoney,
-                                        true);
+    SaveManager::Instance->SaveGameData(currentDay, money, /*dayEnded=*/true, /*remainingTime=*/0,
+                                        netDailyEarning, todayTax, startingMoney, /*gameLostFlag=*/true);
 }
 
 namespace {
@@ -491,14 +497,16 @@ void DaySystem::AutoSaveCurrentState() {
         // The ended day's report stays as stored; what lies in the scene and the game totals are brought
         // up to date, so a pile banked after the day's end does not come back and its money stays counted.
         if (!SaveManager::Instance->SaveAfterDayEnd()) {
-            SaveManager::Instance->SaveGameData(currentDay, MoneyTotal(), true, 0, netDailyEarning, todayTax,
-                                                startingMoney, false);
+            SaveManager::Instance->SaveGameData(currentDay, MoneyTotal(), /*dayEnded=*/true,
+                                                /*remainingTime=*/0, netDailyEarning, todayTax, startingMoney,
+                                                /*gameLostFlag=*/false);
         }
         SaveManager::Instance->SaveHelperObjectStates();
         return;
     }
-    SaveManager::Instance->SaveGameData(currentDay, MoneyTotal(), false, currentTimer, 0, 0, startingMoney,
-                                        false);
+    SaveManager::Instance->SaveGameData(currentDay, MoneyTotal(), /*dayEnded=*/false, currentTimer,
+                                        /*todayEarning=*/0,
+                                        /*taxAmt=*/0, startingMoney, /*gameLostFlag=*/false);
     SaveManager::Instance->SaveHelperObjectStates();
 }
 
@@ -508,7 +516,7 @@ void DaySystem::OnReturnToMainMenuWithSave() {
         engine::Log::Info(kAutoSaveRefused);
     } else if (SaveManager::Instance) {
         SaveManager::Instance->SaveGameData(currentDay, MoneyTotal(), dayEnded, currentTimer, netDailyEarning,
-                                            todayTax, startingMoney, false);
+                                            todayTax, startingMoney, /*gameLostFlag=*/false);
     }
     TheWorld().LoadScene("MainMenuScene");
 }
@@ -548,7 +556,8 @@ void DaySystem::RestoreProductsFromCheckpoint(const std::string& productsJson) {
     for (const auto& product : list.value().products) {
         auto it = map.find(product.productId);
         if (it == map.end() || !world.HasTemplate(it->second)) continue;
-        engine::Entity& made = world.Instantiate(it->second, product.position.ToVec3(), 0, table);
+        engine::Entity& made =
+            world.Instantiate(it->second, product.position.ToVec3(), /*rotation=*/0, table);
         made.SetLocalScale(product.scale.ToVec3());
     }
 }

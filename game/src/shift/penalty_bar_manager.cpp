@@ -35,6 +35,8 @@ void PenaltyBarManager::OnCreate() {
 }
 
 void PenaltyBarManager::OnStart() {
+    // By type and kept, where others ask ConveyorBelt::Instance at each use: the continue's immunity goes
+    // to the belt found now.
     conveyorBelt = TheWorld().FindFirst<ConveyorBelt>();
     wrongProductCount = 0;
     if (SaveManager::Instance) {
@@ -43,6 +45,8 @@ void PenaltyBarManager::OnStart() {
     UpdatePenaltyBar();
     if (TheWorld().Preferences().GetInt(kAdPanelShownKey, 0) == 1 && wrongProductCount >= maxWrongProducts) {
         ShowContinuePanel();
+        // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
+        // lines.
         engine::Log::Info(
             "[PenaltyBarManager] Patent bar dolu + panel daha önce açýktý. Yeniden gösteriliyor.");
     }
