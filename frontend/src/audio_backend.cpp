@@ -25,12 +25,18 @@ int MixerBackend::Volume(float gain) {
     return int(std::lround(gain * MIX_MAX_VOLUME));
 }
 
+void MixerBackend::Prepare(const std::vector<content::SoundRecipe>& recipes, int workers) {
+    if (!bank_) bank_ = std::make_unique<PcmBank>(recipes, kSampleRate, 2, workers);
+}
+
 bool MixerBackend::Open(const std::vector<content::SoundRecipe>& recipes) {
     if (open_) return true;
+    Prepare(recipes);
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             engine::Log::Warning(std::string("frontend: no sound device (") + SDL_GetError() +
                                  "); the game plays silently");
+            bank_->Cancel();
             return false;
         }
         ownsSubsystem_ = true;
@@ -39,34 +45,60 @@ bool MixerBackend::Open(const std::vector<content::SoundRecipe>& recipes) {
     if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
         engine::Log::Warning(std::string("frontend: no sound device (") + Mix_GetError() +
                              "); the game plays silently");
+        bank_->Cancel();
         if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ownsSubsystem_ = false;
         return false;
     }
     open_ = true;
     owner_.assign(size_t(Mix_AllocateChannels(kChannels)), 0);
-    for (const content::SoundRecipe& recipe : recipes) {
-        auto sound = std::make_unique<Sound>();
-        sound->pcm = ToPcm16(Synthesize(recipe, kSampleRate), 2);
-        sound->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound->pcm.data()),
-                                         Uint32(sound->pcm.size() * sizeof(int16_t)));
-        if (sound->chunk) sounds_[recipe.name] = std::move(sound);
-    }
     return true;
 }
 
 void MixerBackend::Close() {
+    if (open_) {
+        Mix_HaltChannel(-1);
+        for (auto& [name, chunk] : chunks_)
+            if (chunk) Mix_FreeChunk(chunk);  // QuickLoad chunks leave the bank's samples alone
+        chunks_.clear();
+        channelOf_.clear();
+        owner_.clear();
+        waiting_.clear();
+        Mix_CloseAudio();
+        if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        ownsSubsystem_ = false;
+        open_ = false;
+    }
+    bank_.reset();
+}
+
+void MixerBackend::WaitForSounds() {
+    if (bank_) bank_->WaitAll();
+}
+
+Mix_Chunk* MixerBackend::Chunk(const std::string& clip) {
+    if (auto it = chunks_.find(clip); it != chunks_.end()) return it->second;
+    const std::vector<int16_t>* pcm = bank_->Ready(clip);
+    if (!pcm) return nullptr;
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<int16_t*>(pcm->data())),
+                                         Uint32(pcm->size() * sizeof(int16_t)));
+    chunks_.emplace(clip, chunk);
+    return chunk;
+}
+
+void MixerBackend::Update() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
-    for (auto& [name, sound] : sounds_)
-        if (sound->chunk) Mix_FreeChunk(sound->chunk);  // QuickLoad chunks leave our samples alone
-    sounds_.clear();
-    channelOf_.clear();
-    owner_.clear();
-    Mix_CloseAudio();
-    if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    ownsSubsystem_ = false;
-    open_ = false;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        Mix_Chunk* chunk = Chunk(it->second.clip);
+        if (!chunk && !chunks_.contains(it->second.clip)) {
+            ++it;
+            continue;
+        }
+        const engine::VoiceId voice = it->first;
+        const Waiting w = std::move(it->second);
+        it = waiting_.erase(it);
+        if (chunk) Play(voice, chunk, w.loop, w.gain);
+    }
 }
 
 bool MixerBackend::Owns(engine::VoiceId voice, int channel) const {
@@ -75,17 +107,25 @@ bool MixerBackend::Owns(engine::VoiceId voice, int channel) const {
 
 void MixerBackend::Start(engine::VoiceId voice, const engine::AudioClip& clip, bool loop, float gain) {
     if (!open_) return;
-    auto it = sounds_.find(clip.name);
-    if (it == sounds_.end()) {
+    if (!bank_->Has(clip.name)) {
         if (unknown_.insert(clip.name).second)
             engine::Log::Warning("frontend: no sound for the clip '" + clip.name + "'");
         return;
     }
-    int channel = Mix_PlayChannel(-1, it->second->chunk, loop ? -1 : 0);
+    Mix_Chunk* chunk = Chunk(clip.name);
+    if (!chunk) {
+        if (!chunks_.contains(clip.name)) waiting_[voice] = {clip.name, loop, gain};  // not rendered yet
+        return;
+    }
+    Play(voice, chunk, loop, gain);
+}
+
+void MixerBackend::Play(engine::VoiceId voice, Mix_Chunk* chunk, bool loop, float gain) {
+    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
     if (channel < 0) {
         // Every channel is busy: add more rather than cut a sound short.
         owner_.resize(size_t(Mix_AllocateChannels(int(owner_.size()) + kChannels)), 0);
-        channel = Mix_PlayChannel(-1, it->second->chunk, loop ? -1 : 0);
+        channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
     }
     if (channel < 0) return;
     Mix_Volume(channel, Volume(gain));
@@ -96,6 +136,7 @@ void MixerBackend::Start(engine::VoiceId voice, const engine::AudioClip& clip, b
 }
 
 void MixerBackend::Stop(engine::VoiceId voice) {
+    waiting_.erase(voice);
     auto it = channelOf_.find(voice);
     if (it == channelOf_.end()) return;
     if (open_ && Owns(voice, it->second)) {
@@ -106,6 +147,7 @@ void MixerBackend::Stop(engine::VoiceId voice) {
 }
 
 void MixerBackend::SetGain(engine::VoiceId voice, float gain) {
+    if (auto w = waiting_.find(voice); w != waiting_.end()) w->second.gain = gain;
     auto it = channelOf_.find(voice);
     if (it == channelOf_.end() || !open_ || !Owns(voice, it->second)) return;
     Mix_Volume(it->second, Volume(gain));

@@ -87,13 +87,29 @@ std::vector<engine::DrawItem> UiDrawOrder(std::vector<engine::DrawItem> items) {
 }
 
 void SceneDrawer::Draw(engine::World& world) {
+    if (!drawnScene_ || *drawnScene_ != world.ActiveSceneIndex()) {
+        // A new scene brings most of its sprites at once: a dry pass finds them, so they are rasterised
+        // side by side instead of one after the other.
+        drawnScene_ = world.ActiveSceneIndex();
+        dry_ = true;
+        sprites_.Collect();
+        DrawAll(world);
+        dry_ = false;
+        sprites_.RasteriseCollected();
+    }
+    DrawAll(world);
+}
+
+void SceneDrawer::DrawAll(engine::World& world) {
     counts_ = {};
     engine::Camera* camera = engine::Camera::Main(world);
-    SDL_Color clear = camera ? ToSdl(camera->background) : SDL_Color{32, 32, 36, 255};
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-    SDL_RenderClear(renderer_);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (!dry_) {
+        SDL_Color clear = camera ? ToSdl(camera->background) : SDL_Color{32, 32, 36, 255};
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
 
     if (camera) {
         for (const WorldDrawable& d : WorldDrawOrder(world)) {
@@ -139,6 +155,7 @@ void SceneDrawer::DrawSprite(const engine::SpriteRenderer& sprite, const engine:
         return;
     }
     SpriteCache::Raster raster = sprites_.Get(sprite.sprite, w, h);
+    if (dry_) return;
     if (!raster.texture) {
         DrawPlaceholder(sprite.sprite, dst, sprite.color.a);
         return;
@@ -171,6 +188,7 @@ void SceneDrawer::DrawLine(const engine::LineRenderer& line, const engine::Camer
         tile = 2 * half * info->width / info->height;  // one tile keeps the art's proportions
         raster = sprites_.Get(line.sprite, tile, 2 * half);
     }
+    if (dry_) return;
     if (!line.sprite.empty() && !raster.texture) ++counts_.placeholders;
 
     std::vector<SDL_Vertex> verts;
@@ -233,6 +251,7 @@ void SceneDrawer::DrawImage(const engine::Image& image, const engine::DrawItem& 
     const float fill = image.fillMethod == engine::Image::FillMethod::Horizontal ? image.FillAmount() : 1.0f;
     if (!(fill > 0) || tint.a == 0) return;
     if (image.sprite.empty()) {
+        if (dry_) return;
         SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, tint.a);
         SDL_FRect r{rect.x, rect.y, rect.w * fill, rect.h};
         SDL_RenderFillRectF(renderer_, &r);
@@ -255,6 +274,7 @@ void SceneDrawer::DrawSpriteRect(const std::string& name, SDL_FRect rect, SDL_Co
     if (w < 0.01f || rect.h < 0.01f) return;
     if (!(info->slice > 0 && sliceScale > 0)) {
         SpriteCache::Raster r = sprites_.Get(name, rect.w, rect.h);
+        if (dry_) return;
         if (!r.texture) return DrawPlaceholder(name, rect, float(tint.a) / 255);
         Tint(r.texture, tint);
         SDL_Rect src{0, 0, std::max(1, int(std::lround(float(r.w) * fill))), r.h};
@@ -266,6 +286,7 @@ void SceneDrawer::DrawSpriteRect(const std::string& name, SDL_FRect rect, SDL_Co
     const float k = std::min(info->slice * sliceScale, std::min(w, rect.h) / 2);
     const float s = k / info->slice;
     SpriteCache::Raster r = sprites_.Get(name, info->width * s, info->height * s);
+    if (dry_) return;
     if (!r.texture) return DrawPlaceholder(name, rect, float(tint.a) / 255);
     Tint(r.texture, tint);
     const int bx = std::max(1, int(std::lround(info->slice * float(r.w) / info->width)));
@@ -294,6 +315,7 @@ void SceneDrawer::DrawLabel(const engine::Label& label, const engine::DrawItem& 
                 DrawSpriteRect(run.sprite, r, SDL_Color{255, 255, 255, Byte(item.alpha * item.tint.a)}, 0);
                 continue;
             }
+            if (dry_) continue;
             SDL_Color c{run.color.r, run.color.g, run.color.b, Byte(float(run.color.a) / 255 * item.alpha)};
             TextCache::Run t = texts_.Get(run.text, run.size, run.bold, run.italic);
             if (!t.texture || c.a == 0) continue;
@@ -317,6 +339,7 @@ void SceneDrawer::DrawText(const std::string& utf8, float size, bool bold, float
 }
 
 void SceneDrawer::DrawTextInput(const engine::TextInput& input, const engine::DrawItem& item) {
+    if (dry_) return;
     ++counts_.inputs;
     const SDL_FRect rect = ToSdl(item.rect);
     if (rect.w < 4 || rect.h < 4) return;
@@ -363,6 +386,7 @@ void SceneDrawer::DrawTextInput(const engine::TextInput& input, const engine::Dr
 }
 
 void SceneDrawer::DrawPlaceholder(const std::string& name, SDL_FRect rect, float alpha) {
+    if (dry_) return;
     ++counts_.placeholders;
     const Uint8 a = Byte(alpha);
     SDL_SetRenderDrawColor(renderer_, 231, 111, 81, Uint8(a * 0.55f));

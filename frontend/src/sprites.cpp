@@ -3,11 +3,13 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "engine/log.hpp"
@@ -17,6 +19,17 @@ namespace frontend {
 namespace {
 
 constexpr uint64_t kKeepFrames = 300;  // a raster unused this long is dropped
+constexpr size_t kRasterWorkers = 3;   // besides the main thread
+
+// Pure CPU work, safe on any thread; null with the reason in `error` when the SVG cannot be drawn.
+SDL_Surface* Rasterise(std::string_view svg, int w, int h, std::string& error) {
+    std::string sized = SizedSvg(svg, w, h);
+    SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), int(sized.size()));
+    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!surface) error = SDL_GetError();  // SDL keeps the error per thread
+    return surface;
+}
 
 struct Attribute {
     std::string name, value;
@@ -206,29 +219,71 @@ SpriteCache::Raster SpriteCache::Get(const std::string& name, float w, float h) 
     const Source& source = Load(name);
     if (!source.ok) return {};
     const int bw = SizeBucket(w), bh = SizeBucket(h);
-    auto key = std::make_tuple(name, bw, bh);
+    Key key{name, bw, bh};
     if (auto it = rasters_.find(key); it != rasters_.end()) {
         it->second.lastUsed = frame_;
         return it->second.raster;
     }
+    if (collecting_) {
+        if (std::find(collected_.begin(), collected_.end(), key) == collected_.end())
+            collected_.push_back(std::move(key));
+        return {};
+    }
+    std::string error;
+    SDL_Surface* surface = Rasterise(source.text, bw, bh, error);
+    Keep(key, surface, error);
+    return rasters_.at(key).raster;
+}
+
+void SpriteCache::Keep(const Key& key, SDL_Surface* surface, const std::string& error) {
     Entry entry;
     entry.lastUsed = frame_;
-    std::string sized = SizedSvg(source.text, bw, bh);
-    SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), int(sized.size()));
-    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, bw, bh) : nullptr;
-    if (rw) SDL_RWclose(rw);
+    std::string why = error;
     if (surface) {
         entry.raster.texture = SDL_CreateTextureFromSurface(renderer_, surface);
         entry.raster.w = surface->w;
         entry.raster.h = surface->h;
         SDL_FreeSurface(surface);
-        if (entry.raster.texture) SDL_SetTextureBlendMode(entry.raster.texture, SDL_BLENDMODE_BLEND);
+        if (entry.raster.texture)
+            SDL_SetTextureBlendMode(entry.raster.texture, SDL_BLENDMODE_BLEND);
+        else
+            why = SDL_GetError();
     }
+    const std::string& name = std::get<0>(key);
     if (!entry.raster.texture && missing_.insert(name).second)
-        engine::Log::Warning("frontend: sprite '" + name + "' could not be rasterised (" + SDL_GetError() +
+        engine::Log::Warning("frontend: sprite '" + name + "' could not be rasterised (" + why +
                              "); drawn as a placeholder");
-    rasters_.emplace(std::move(key), entry);
-    return entry.raster;
+    rasters_.emplace(key, entry);
+}
+
+void SpriteCache::Collect() {
+    collecting_ = true;
+}
+
+void SpriteCache::RasteriseCollected() {
+    collecting_ = false;
+    std::vector<Key> keys = std::move(collected_);
+    collected_.clear();
+    struct Job {
+        std::string_view svg;  // the source stays in sources_
+        SDL_Surface* surface = nullptr;
+        std::string error;
+    };
+    std::vector<Job> jobs(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) jobs[i].svg = sources_.at(std::get<0>(keys[i])).text;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+            jobs[i].surface =
+                Rasterise(jobs[i].svg, std::get<1>(keys[i]), std::get<2>(keys[i]), jobs[i].error);
+    };
+    {
+        const size_t helpers = std::min<size_t>(keys.size() / 2, kRasterWorkers);
+        std::vector<std::jthread> workers;
+        for (size_t i = 0; i < helpers; ++i) workers.emplace_back(work);
+        work();
+    }  // joined
+    for (size_t i = 0; i < keys.size(); ++i) Keep(keys[i], jobs[i].surface, jobs[i].error);
 }
 
 void SpriteCache::EndFrame() {

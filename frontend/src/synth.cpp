@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace frontend {
 
@@ -80,6 +81,65 @@ std::vector<int16_t> ToPcm16(const std::vector<float>& mono, int channels) {
         for (int c = 0; c < channels; ++c) out.push_back(v);
     }
     return out;
+}
+
+PcmBank::PcmBank(std::vector<content::SoundRecipe> recipes, int sampleRate, int channels, int workers)
+    : rate_(sampleRate), channels_(channels), slots_(recipes.size()), order_(recipes.size()) {
+    for (size_t i = 0; i < recipes.size(); ++i) slots_[i].recipe = std::move(recipes[i]);
+    // The cost grows with the notes and the length they fill.
+    auto cost = [this](size_t i) {
+        double samples = 0;
+        for (const content::Tone& t : slots_[i].recipe.tones) samples += std::max(0.0f, t.length);
+        return samples + slots_[i].recipe.length;
+    };
+    std::iota(order_.begin(), order_.end(), size_t(0));
+    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) { return cost(a) > cost(b); });
+    for (int i = 0; i < workers; ++i)
+        workers_.emplace_back([this] {
+            while (RenderNext()) {
+            }
+        });
+}
+
+PcmBank::~PcmBank() {
+    cancelled_ = true;
+    for (std::thread& t : workers_) t.join();
+}
+
+int PcmBank::DefaultWorkers() {
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 4);
+}
+
+const PcmBank::Slot* PcmBank::Find(std::string_view name) const {
+    for (const Slot& s : slots_)
+        if (s.recipe.name == name) return &s;
+    return nullptr;
+}
+
+const std::vector<int16_t>* PcmBank::Ready(std::string_view name) const {
+    const Slot* s = Find(name);
+    return s && s->done.load(std::memory_order_acquire) ? &s->pcm : nullptr;
+}
+
+bool PcmBank::RenderNext() {
+    if (cancelled_) return false;
+    const size_t at = next_.fetch_add(1);
+    if (at >= order_.size()) return false;
+    Slot& slot = slots_[order_[at]];
+    slot.pcm = ToPcm16(Synthesize(slot.recipe, rate_), channels_);
+    slot.done.store(true, std::memory_order_release);
+    std::lock_guard lock(mutex_);
+    ++doneCount_;
+    rendered_.notify_all();
+    return true;
+}
+
+void PcmBank::WaitAll() {
+    cancelled_ = false;
+    while (RenderNext()) {
+    }
+    std::unique_lock lock(mutex_);
+    rendered_.wait(lock, [this] { return doneCount_ == slots_.size(); });
 }
 
 }  // namespace frontend

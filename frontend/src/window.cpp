@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "content/sounds.hpp"
 #include "engine/audio.hpp"
@@ -38,6 +40,15 @@ public:
 
 double Seconds() {
     return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+}
+
+// Set while the program loads, before main(): the start of the time to the first frame.
+const double kLoadedAt = Seconds();
+
+std::string Ms(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1000);
+    return text;
 }
 
 // SDL falls back to drivers without a screen; those only count when asked for by name.
@@ -83,6 +94,10 @@ struct Window::Impl {
     bool captureNext = false;
     Capture capture;
     std::string rendererName;
+    // Where the time to the first frame went, in order; logged once that frame is shown.
+    std::vector<std::pair<std::string, double>> startup;
+    double lastMark = 0;
+    double drawSeconds = 0;
 
     explicit Impl(engine::World& w) : world(w) {}
     ~Impl();
@@ -104,6 +119,12 @@ struct Window::Impl {
     void ReadPixels();
     void Pace(double now);
     void QuitOnce();
+    void Mark(std::string what) {
+        double now = Seconds();
+        startup.emplace_back(std::move(what), now - lastMark);
+        lastMark = now;
+    }
+    void LogStartup() const;
 };
 
 Window::Impl::~Impl() {
@@ -134,6 +155,10 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    const double openedAt = Seconds();
+    // The sounds render on workers while SDL starts and the scene is built.
+    auto mixer = std::make_shared<MixerBackend>();
+    if (options.sound) mixer->Prepare(content::SoundRecipes());
 
     const bool displayNamed = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 #ifdef __linux__
@@ -154,6 +179,9 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     }
     auto impl = std::make_unique<Impl>(world);
     impl->options = options;
+    impl->startup = {{"program start", openedAt - kLoadedAt}};
+    impl->lastMark = openedAt;
+    impl->Mark("SDL start-up");
     impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     std::max(1, options.width), std::max(1, options.height),
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -162,6 +190,7 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
         return nullptr;
     }
     SDL_SetWindowMinimumSize(impl->window, 320, 180);
+    impl->Mark("window");
     engine::Device& device = world.Use<engine::Device>();
     Uint32 vsyncFlag = device.VSyncCount() > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
     impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | vsyncFlag);
@@ -175,6 +204,7 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     if (SDL_GetRendererInfo(impl->renderer, &info) == 0 && info.name) impl->rendererName = info.name;
     SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
     impl->img = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    impl->Mark("renderer " + impl->rendererName);
 
     // Text.
     impl->ttf = TTF_Init() == 0;
@@ -184,6 +214,7 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
                              " (install fonts-dejavu-core); text is not drawn");
     engine::Ui& ui = world.Use<engine::Ui>();
     ui.SetMeasurer(std::make_shared<FontMeasurer>(impl->fonts));
+    impl->Mark("fonts");
 
     impl->sprites = std::make_unique<SpriteCache>(impl->renderer, options.spriteDir);
     impl->texts = std::make_unique<TextCache>(impl->renderer, impl->fonts);
@@ -194,15 +225,20 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     engine::Audio& audio = world.Use<engine::Audio>();
     for (const content::SoundRecipe& recipe : content::SoundRecipes())
         if (!audio.Clip(recipe.name)) audio.AddClip(recipe.name, recipe.length);
-    impl->mixer = std::make_shared<MixerBackend>();
+    impl->mixer = std::move(mixer);
     if (options.sound) impl->mixer->Open(content::SoundRecipes());
     audio.SetBackend(impl->mixer);
+    impl->Mark("sound");
 
     device.SetOpener([](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
 
     impl->hook = &world.Use<DrawHook>();
     Impl* raw = impl.get();
-    impl->hook->draw = [raw] { raw->drawer->Draw(raw->world); };
+    impl->hook->draw = [raw] {
+        const double start = Seconds();
+        raw->drawer->Draw(raw->world);
+        raw->drawSeconds = Seconds() - start;
+    };
     SDL_StopTextInput();  // on until a text field is focused
 
     engine::Vec2 d = impl->Drawable();
@@ -211,6 +247,7 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
                       std::to_string(int(d.y)) + " pixels), renderer " + impl->rendererName +
                       (impl->mixer->IsOpen() ? ", sound on" : ", no sound"));
     impl->lastFrame = impl->nextFrame = Seconds();
+    impl->Mark("window set-up");
     return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 
@@ -292,6 +329,17 @@ void Window::Impl::Pace(double now) {
     if (wait > 0.001) SDL_Delay(Uint32(wait * 1000));
 }
 
+void Window::Impl::LogStartup() const {
+    double total = 0;
+    std::string parts;
+    for (const auto& [what, seconds] : startup) {
+        total += seconds;
+        parts += (parts.empty() ? "" : ", ") + what + " " + Ms(seconds);
+    }
+    engine::Log::Info("frontend: first frame shown " + Ms(total) + " after the program started (" + parts +
+                      ")");
+}
+
 void Window::Impl::QuitOnce() {
     if (quitCalled) return;
     quitCalled = true;
@@ -358,6 +406,7 @@ bool Window::Step() {
     m.world.SetScreenSize(drawable);
     m.SyncTextInput();
     m.SyncVsync();
+    m.mixer->Update();
 
     // The first frame does not count the time the scene took to build.
     const double dt = m.options.fixedFrameTime > 0 ? m.options.fixedFrameTime
@@ -365,12 +414,23 @@ bool Window::Step() {
                                                    : start - m.lastFrame;
     if (m.stats.frames > 0) m.frameTotal += start - m.lastFrame;
     m.lastFrame = start;
+    const bool first = m.stats.frames == 0;
+    if (first) m.Mark("scene");
     m.world.RunFrame(float(dt));
+    if (first) {
+        m.Mark("first frame");
+        m.startup.back().second -= m.drawSeconds;
+        m.startup.emplace_back("first draw", m.drawSeconds);
+    }
     if (m.captureNext) {
         m.captureNext = false;
         m.ReadPixels();
     }
     SDL_RenderPresent(m.renderer);
+    if (first) {
+        m.Mark("present");
+        m.LogStartup();
+    }
     m.sprites->EndFrame();
     m.texts->EndFrame();
 

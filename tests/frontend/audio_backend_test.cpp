@@ -1,5 +1,6 @@
 // The SDL2_mixer backend on SDL's silent "dummy" device: voices get channels, gains become channel volumes,
-// and a channel handed to a new voice is not stopped for the old one.
+// a channel handed to a new voice is not stopped for the old one, and a voice asked for before its sound
+// is rendered starts once it is.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         mixer_ = std::make_shared<frontend::MixerBackend>();
         if (!mixer_->Open(content::SoundRecipes())) GTEST_SKIP() << "no dummy sound device";
+        mixer_->WaitForSounds();
     }
     void TearDown() override { mixer_.reset(); }
 
@@ -100,6 +102,32 @@ TEST_F(MixerTest, ClosedBackendDoesNothing) {
     mixer_->Stop(1);
     mixer_->Start(2, Clip("music"), true, 1);
     EXPECT_EQ(mixer_->ChannelOf(2), -1);
+}
+
+TEST(MixerBeforeTheSounds, VoicesWaitForTheirSoundAndKeepWhatWasAskedMeanwhile) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    frontend::MixerBackend mixer;
+    mixer.Prepare(content::SoundRecipes(), 0);  // nothing renders until asked to
+    if (!mixer.Open(content::SoundRecipes())) GTEST_SKIP() << "no dummy sound device";
+    mixer.Start(1, {"music", 10}, true, 0.5f);
+    mixer.Start(2, {"button", 1}, false, 1);
+    mixer.Start(3, {"belt", 1}, true, 1);
+    mixer.SetGain(1, 0.25f);
+    mixer.Stop(2);
+    mixer.Update();
+    EXPECT_EQ(mixer.ChannelOf(1), -1);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+
+    mixer.WaitForSounds();
+    mixer.Update();
+    const int music = mixer.ChannelOf(1);
+    ASSERT_GE(music, 0);
+    EXPECT_EQ(Mix_Volume(music, -1), 32) << "the gain set while it waited";
+    EXPECT_EQ(mixer.ChannelOf(2), -1) << "stopped before it could start";
+    EXPECT_GE(mixer.ChannelOf(3), 0);
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    mixer.Update();
+    EXPECT_EQ(Mix_Playing(-1), 2) << "started once";
 }
 
 TEST(MixerVolume, GainToChannelVolume) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "content/content.hpp"
 #include "engine/input.hpp"
@@ -276,6 +277,32 @@ TEST_F(SceneDrawTest, TextFieldShowsItsPlaceholderUntilTyped) {
     EXPECT_EQ(inked(), 0);
     field.SetText("Ada");
     EXPECT_GT(inked(), 30);
+}
+
+TEST_F(SceneDrawTest, SpritesRasterisedSideBySideLookLikeOnesMadeOneByOne) {
+    WorldSprite("table", {-1.5f, 0.5f}, 1.4f);
+    WorldSprite("Apple", {0.5f, -0.5f}, 0.6f).Owner().SetRotation(30);
+    auto& line = w_.Create("Belt").Add<engine::LineRenderer>();
+    line.points = {{-3, -1.2f}, {3, -1.2f}};
+    line.width = 0.5f;
+    line.sprite = "belt";
+    Element("Panel", {400, 20, 200, 120}).Add<engine::Image>().sprite = "panel";
+    Element("Missing", {400, 200, 100, 40}).Add<engine::Image>().sprite = "nothing_here";
+    auto picture = [&] {
+        Draw();
+        const auto* p = static_cast<const uint8_t*>(surface_->pixels);
+        return std::vector<uint8_t>(p, p + size_t(surface_->pitch) * kH);
+    };
+    const std::vector<uint8_t> first = picture();  // the new scene's sprites, rasterised together
+    const frontend::DrawCounts counts = drawer_->LastCounts();
+    const size_t rasters = sprites_->RasterCount();
+    for (int i = 0; i <= 300; ++i) sprites_->EndFrame();  // long unused: every raster goes
+    ASSERT_EQ(sprites_->RasterCount(), 0u);
+    const std::vector<uint8_t> again = picture();  // the same scene, each made when first drawn
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(sprites_->RasterCount(), rasters);
+    EXPECT_EQ(drawer_->LastCounts().sprites, counts.sprites);
+    EXPECT_EQ(drawer_->LastCounts().placeholders, 1) << "the walk that finds the sprites draws nothing";
 }
 
 TEST_F(SceneDrawTest, MissingSpritesArePlaceholders) {

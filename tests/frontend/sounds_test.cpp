@@ -123,4 +123,34 @@ TEST(ToPcm16, CopiesEachSampleToEveryChannel) {
     EXPECT_EQ(pcm, (std::vector<int16_t>{0, 0, 32767, 32767, -32767, -32767, 32767, 32767}));
 }
 
+// ---------------------------------------------------------------- rendering on workers
+
+TEST(PcmBank, WorkersRenderWhatTheSynthesiserDoes) {
+    frontend::PcmBank bank(content::SoundRecipes(), kRate, 2, 3);
+    bank.WaitAll();
+    for (const content::SoundRecipe& r : content::SoundRecipes()) {
+        const std::vector<int16_t>* pcm = bank.Ready(r.name);
+        ASSERT_NE(pcm, nullptr) << r.name;
+        EXPECT_EQ(*pcm, frontend::ToPcm16(frontend::Synthesize(r, kRate), 2)) << r.name;
+    }
+    EXPECT_FALSE(bank.Has("kazoo"));
+    EXPECT_EQ(bank.Ready("kazoo"), nullptr);
+}
+
+TEST(PcmBank, NothingIsReadyBeforeItIsRendered) {
+    frontend::PcmBank bank(content::SoundRecipes(), kRate, 2, 0);
+    for (const content::SoundRecipe& r : content::SoundRecipes()) {
+        EXPECT_TRUE(bank.Has(r.name));
+        EXPECT_EQ(bank.Ready(r.name), nullptr) << r.name;
+    }
+    bank.WaitAll();
+    EXPECT_NE(bank.Ready("music"), nullptr);
+}
+
+TEST(PcmBank, GoesWhileItsWorkersAreBusy) {
+    for (int i = 0; i < 3; ++i) {
+        frontend::PcmBank bank(content::SoundRecipes(), kRate, 2, 2);  // joined mid-way
+    }
+}
+
 }  // namespace

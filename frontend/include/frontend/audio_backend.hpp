@@ -1,6 +1,7 @@
 #pragma once
 // The engine's sound backend on SDL2_mixer: every voice gets a channel of its own whose volume follows
-// the voice's gain. The sounds are the content's recipes, rendered once when the device opens.
+// the voice's gain. The sounds are the content's recipes, rendered once on worker threads; a voice
+// whose sound is not rendered yet starts when it is (see Update).
 #include <SDL2/SDL_mixer.h>
 
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "content/sounds.hpp"
 #include "engine/audio.hpp"
+#include "frontend/synth.hpp"
 
 namespace frontend {
 
@@ -23,13 +25,19 @@ public:
     MixerBackend(const MixerBackend&) = delete;
     MixerBackend& operator=(const MixerBackend&) = delete;
 
-    // Opens the sound device and renders the recipes. Without a device the game plays silently: false,
-    // with one warning in the log.
+    // Starts rendering the recipes, before the device is open if need be; later calls do nothing.
+    void Prepare(const std::vector<content::SoundRecipe>& recipes, int workers = PcmBank::DefaultWorkers());
+    // Opens the sound device (preparing the recipes unless done). Without a device the game plays
+    // silently: false, with one warning in the log.
     bool Open(const std::vector<content::SoundRecipe>& recipes);
-    // Stops everything and closes the device; later calls do nothing.
+    // Stops everything, closes the device and joins the workers; later calls do nothing.
     void Close();
     bool IsOpen() const { return open_; }
-    bool HasSound(const std::string& clip) const { return sounds_.contains(clip); }
+    bool HasSound(const std::string& clip) const { return open_ && bank_ && bank_->Has(clip); }
+    // Starts the voices whose sound has been rendered since they were asked for (once a frame).
+    void Update();
+    // Waits until every sound is rendered (tests).
+    void WaitForSounds();
 
     void Start(engine::VoiceId voice, const engine::AudioClip& clip, bool loop, float gain) override;
     void Stop(engine::VoiceId voice) override;
@@ -41,16 +49,23 @@ public:
     static int Volume(float gain);
 
 private:
-    struct Sound {
-        std::vector<int16_t> pcm;
-        Mix_Chunk* chunk = nullptr;
+    struct Waiting {
+        std::string clip;
+        bool loop = false;
+        float gain = 1;
     };
+    // The clip's chunk, made on first use; null while its sound is still being rendered (and for good
+    // when SDL_mixer refuses it).
+    Mix_Chunk* Chunk(const std::string& clip);
+    void Play(engine::VoiceId voice, Mix_Chunk* chunk, bool loop, float gain);
     // The channel still plays this voice (a finished channel may have been given to another one).
     bool Owns(engine::VoiceId voice, int channel) const;
 
     bool open_ = false;
     bool ownsSubsystem_ = false;
-    std::map<std::string, std::unique_ptr<Sound>, std::less<>> sounds_;
+    std::unique_ptr<PcmBank> bank_;
+    std::map<std::string, Mix_Chunk*, std::less<>> chunks_;  // the samples stay the bank's
+    std::map<engine::VoiceId, Waiting> waiting_;             // by voice, so they start in order
     std::map<engine::VoiceId, int> channelOf_;
     std::vector<engine::VoiceId> owner_;  // by channel
     std::set<std::string> unknown_;

@@ -4,6 +4,7 @@
 // pixels, the same pixels the world's screen size is given in.
 #include <SDL2/SDL.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ public:
     const DrawCounts& LastCounts() const { return counts_; }
 
 private:
+    void DrawAll(engine::World& world);
     void DrawSprite(const engine::SpriteRenderer& sprite, const engine::Camera& camera);
     void DrawLine(const engine::LineRenderer& line, const engine::Camera& camera);
     void DrawImage(const engine::Image& image, const engine::DrawItem& item);
@@ -60,6 +62,8 @@ private:
     FontSet& fonts_;
     std::string composition_;
     DrawCounts counts_;
+    std::optional<int> drawnScene_;  // the scene of the last frame
+    bool dry_ = false;               // walking the scene for its sprites only: no drawing
 };
 
 }  // namespace frontend

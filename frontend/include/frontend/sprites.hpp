@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 namespace frontend {
 
@@ -47,7 +48,13 @@ public:
         int w = 0, h = 0;
     };
     // The sprite rasterised for drawing at w x h pixels; no texture when it is missing or broken.
+    // While collecting, a raster not made yet is only noted (and no texture returned).
     Raster Get(const std::string& name, float w, float h);
+
+    // Notes the rasters asked for until RasteriseCollected, which makes them on worker threads (the
+    // textures on this one) just as Get would have.
+    void Collect();
+    void RasteriseCollected();
 
     // Drops rasters not used for a while (call once a frame).
     void EndFrame();
@@ -65,12 +72,17 @@ private:
         Raster raster;
         uint64_t lastUsed = 0;
     };
+    using Key = std::tuple<std::string, int, int>;
     const Source& Load(const std::string& name);
+    // The texture of a rasterised surface (freed here; null when rasterising failed, with `error`).
+    void Keep(const Key& key, SDL_Surface* surface, const std::string& error);
 
     SDL_Renderer* renderer_;
     std::string dir_;
     std::map<std::string, Source, std::less<>> sources_;
-    std::map<std::tuple<std::string, int, int>, Entry> rasters_;
+    std::map<Key, Entry> rasters_;
+    bool collecting_ = false;
+    std::vector<Key> collected_;
     std::set<std::string> missing_;
     uint64_t frame_ = 0;
 };
