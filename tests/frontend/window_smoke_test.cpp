@@ -343,14 +343,21 @@ TEST_F(WindowSmoke, PointerIsTrackedWithoutAButton) {
     w_->LoadSceneNow("Fixture");
     window_->Step();
     Vec2 p = Points({400, 300});
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = window_->WindowId();
-    e.motion.x = int(p.x);
-    e.motion.y = int(p.y);
-    SDL_PushEvent(&e);
-    window_->Step();
     engine::Input& input = *w_->Find<engine::Input>();
+    // The X server reports the real pointer once the window is mapped, and on a loaded machine that report
+    // can come after ours; ours is sent again until it is the last word (a few frames at most).
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window_->WindowId();
+        e.motion.x = int(p.x);
+        e.motion.y = int(p.y);
+        SDL_PushEvent(&e);
+        window_->Step();
+        if (std::abs(input.PointerScreen().x - 400) <= 2 && std::abs(input.PointerScreen().y - 300) <= 2)
+            break;
+        SDL_Delay(20);
+    }
     EXPECT_FALSE(input.PointerHeld());
     EXPECT_NEAR(input.PointerScreen().x, 400, 2);
     EXPECT_NEAR(input.PointerScreen().y, 300, 2);
