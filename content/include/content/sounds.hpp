@@ -1,6 +1,6 @@
 #pragma once
-// The game's sounds as short synthesis recipes, by clip name. The front end renders them to samples at
-// start, so the game needs no audio files; the headless world only needs their lengths.
+// The game's sounds as short synthesis recipes, by clip name. The front end renders them to samples on
+// worker threads at start, so the game needs no audio files; the headless world only needs their lengths.
 #include <string>
 #include <string_view>
 #include <vector>
