@@ -114,9 +114,9 @@ void FileSink::Write(const LogEntry& entry) {
     size_ += line.size();
 }
 
-std::string CutLogText(std::string_view text) {
-    if (text.size() <= kMaxLogEntryBytes) return std::string(text);
-    size_t end = kMaxLogEntryBytes;
+std::string CutLogText(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    size_t end = maxBytes;
     // Back up over UTF-8 continuation bytes so the kept part ends on a whole character.
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return std::string(text.substr(0, end)) + " [cut: " + std::to_string(text.size()) + " bytes]";

@@ -180,6 +180,28 @@ TEST_F(StartUp, AnUnusableRecordIsKeptAsideAndANewGameStarts) {
     }
 }
 
+TEST_F(StartUp, AHugeDamagedRecordIsQuotedByItsStartAndSize) {
+    // Ten megabytes that never close their list: damaged, and far too long to log whole.
+    std::string text = "{\"day\":2,\"products\":[";
+    text.resize(10u << 20, ' ');
+    Prefs().SetString("SaveData", text);
+    Prefs().Save();
+    log.Sink().Clear();
+    Load();
+    Frames(1);
+    EXPECT_EQ(day->CurrentDay(), 1);
+    EXPECT_EQ(Prefs().GetString("SaveData.damaged"), text);
+    bool quoted = false;
+    for (const auto& entry : log.Sink().Entries()) {
+        EXPECT_LT(entry.text.size(), 1024u) << entry.text.substr(0, 120);
+        if (entry.text.find("cannot be used") != std::string::npos) {
+            quoted = true;
+            EXPECT_NE(entry.text.find(text.substr(0, 200) + " [cut: 10485760 bytes]"), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(quoted);
+}
+
 TEST_F(StartUp, TheBeltTimeIsPutBackAtTheEndOfTheFirstFrameEvenWithTimeStopped) {
     options.withBelt = true;
     game::SaveData data = Record(1, false, 100, 0);

@@ -78,8 +78,9 @@ private:
 // An entry longer than this is cut (at a character boundary) and its full length noted, so one huge text
 // (a damaged record, say) cannot fill the disk.
 inline constexpr size_t kMaxLogEntryBytes = 64 * 1024;
-// `text` itself when it fits, else its first kMaxLogEntryBytes bytes or less and " [cut: N bytes]".
-std::string CutLogText(std::string_view text);
+// `text` itself when it fits, else its first `maxBytes` bytes or less (whole characters) and
+// " [cut: N bytes]" with the full length N.
+std::string CutLogText(std::string_view text, size_t maxBytes = kMaxLogEntryBytes);
 
 class Log {
 public:

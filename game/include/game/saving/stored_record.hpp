@@ -14,9 +14,12 @@ namespace game {
 template <class T>
 using RecordDamage = const char* (*)(const T&);
 
-// Keeps `text` under "<key>.damaged" and warns, quoting it.
+// Keeps `text` under "<key>.damaged" and warns, quoting its start and size.
 void KeepDamagedRecord(engine::Prefs& prefs, const std::string& key, const std::string& text,
                        const std::string& problem);
+// True when `text` is the copy already kept aside: it was refused before, and parsing it again (a damaged
+// record can be megabytes, read at every use) would only say so again.
+bool KnownDamagedRecord(engine::Prefs& prefs, const std::string& key, const std::string& text);
 
 template <class T>
 struct StoredRecord {
@@ -32,6 +35,7 @@ StoredRecord<T> ReadStoredRecord(engine::Prefs& prefs, const std::string& key,
     if (!prefs.Has(key)) return stored;
     stored.present = true;
     stored.text = prefs.GetString(key);
+    if (KnownDamagedRecord(prefs, key, stored.text)) return stored;
     auto parsed = engine::json::FromText<T>(stored.text, limits);
     std::string problem;
     if (!parsed)
