@@ -135,6 +135,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (!options.contentDir.empty() && !content::SetDataDir(options.contentDir)) {
+        std::fprintf(stderr, "checkout-shift: %s holds no game content (data/products.json)\n",
+                     options.contentDir.c_str());
+        return 2;
+    }
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
     if (ec) {

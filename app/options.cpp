@@ -65,6 +65,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
             if (!value(out.logFile)) return false;
         } else if (a == "--scene") {
             if (!value(out.scene)) return false;
+        } else if (a == "--content") {
+            if (!value(out.contentDir)) return false;
         } else if (a == "--script") {
             if (!value(out.script)) return false;
         } else if (a == "--screenshot") {
@@ -123,6 +125,7 @@ std::string Usage() {
            "  --data-dir DIR      where the preferences and the log live\n"
            "                      (default $XDG_DATA_HOME/checkout-shift or ~/.local/share/checkout-shift)\n"
            "  --log FILE          write the log to FILE instead of DIR/game.log\n"
+           "  --content DIR       read the data tables and sprites from DIR (its data/ and sprites/)\n"
            "  --screenshot FILE   draw the frames in the window, write the last as a PNG and exit\n"
            "  --verbose           print information entries of the log too\n"
            "  --version           print the version\n"

@@ -15,6 +15,7 @@ struct Options {
     std::string dataDir;  // filled with the user's data directory when not given
     bool dataDirGiven = false;
     std::string logFile;
+    std::string contentDir;  // empty: found next to the executable
     std::string scene = "MainMenuScene";
     std::string script;
     std::string screenshot;

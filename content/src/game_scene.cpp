@@ -25,10 +25,16 @@ void BuildGameScene(engine::World& world) {
     AddMusic(world);
 }
 
+// Both tables must read before the scene that needs them replaces the one on screen.
+void CheckGameScene(engine::World&) {
+    Catalogue();
+    Difficulty();
+}
+
 }  // namespace
 
 void RegisterGameScene(engine::World& world) {
-    world.AddScene("GameScene", BuildGameScene);
+    world.AddScene("GameScene", BuildGameScene, CheckGameScene);
 }
 
 const std::vector<std::shared_ptr<const game::ItemData>>& Catalogue() {

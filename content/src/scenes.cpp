@@ -7,8 +7,39 @@
 
 namespace content {
 
-std::string DataDir() {
+namespace {
+
+bool HoldsContent(const std::filesystem::path& folder) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(folder / "data" / "products.json", ec);
+}
+
+std::string FoundDataDir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (auto candidate :
+             {exe.parent_path() / "content", exe.parent_path() / ".." / "share" / "checkout-shift"})
+            if (HoldsContent(candidate)) return candidate.lexically_normal().string();
+    }
     return CS_CONTENT_DIR;
+}
+
+std::string& ChosenDataDir() {
+    static std::string folder = FoundDataDir();
+    return folder;
+}
+
+}  // namespace
+
+std::string DataDir() {
+    return ChosenDataDir();
+}
+
+bool SetDataDir(const std::string& folder) {
+    if (!HoldsContent(folder)) return false;
+    ChosenDataDir() = folder;
+    return true;
 }
 
 void RegisterScenes(engine::World& world) {

@@ -680,8 +680,8 @@ Entity& World::Instantiate(std::string_view name, Vec3 position, float rotation,
     return root;
 }
 
-int World::AddScene(std::string name, SceneBuilder build) {
-    scenes_.push_back({std::move(name), std::move(build)});
+int World::AddScene(std::string name, SceneBuilder build, SceneCheck check) {
+    scenes_.push_back({std::move(name), std::move(build), std::move(check)});
     return int(scenes_.size()) - 1;
 }
 
@@ -715,7 +715,38 @@ void World::LoadScene(int index) {
 void World::LoadSceneNow(std::string_view name) {
     int index = SceneIndex(name);
     if (index < 0) throw SceneError("scene '" + std::string(name) + "' is not in the build list");
+    std::string refused = CheckScene(index);
+    if (!refused.empty()) throw SceneError("scene '" + std::string(name) + "': " + refused);
     PerformLoad(index);
+}
+
+std::string World::CheckScene(int index) {
+    const SceneCheck& check = scenes_[index].check;
+    if (!check) return "";
+    try {
+        check(*this);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+void World::PerformRequestedLoad(int index) {
+    pendingScene_ = -1;
+    const std::string name = scenes_[index].name;
+    if (std::string refused = CheckScene(index); !refused.empty()) {
+        Log::Error("scene '" + name + "' was not loaded, '" + activeScene_ + "' stays: " + refused);
+        lastRefusal_ = LoadRefusal{name, refused, clock_.unscaledTime};
+        return;
+    }
+    const int previous = activeSceneIndex_;
+    PerformLoad(index);
+    if (sceneErrors_.empty() || previous < 0 || previous == index) return;
+    // Half a scene cannot be played: take it down and build the one it replaced again.
+    const std::string error = sceneErrors_.front();
+    Log::Error("scene '" + name + "' could not be built; back to '" + scenes_[previous].name + "'");
+    PerformLoad(previous);
+    lastRefusal_ = LoadRefusal{name, error, clock_.unscaledTime};
 }
 
 void World::PerformLoad(int index) {
@@ -801,7 +832,7 @@ void World::RunFrame(float realFrameTime) {
     ForEachService([&](Service& s) { s.Draw(); });       // 7
     RunRoutines(true);                                   // 8
     ApplyDestructions();
-    if (pendingScene_ >= 0) PerformLoad(pendingScene_);
+    if (pendingScene_ >= 0) PerformRequestedLoad(pendingScene_);
     ForEachService([&](Service& s) { s.EndFrame(); });
     CompactOrder();
 }

@@ -98,6 +98,27 @@ void SceneDrawer::Draw(engine::World& world) {
         sprites_.RasteriseCollected();
     }
     DrawAll(world);
+    DrawRefusal(world);
+}
+
+// A scene that could not be loaded says so over the one that stayed, for a few seconds.
+void SceneDrawer::DrawRefusal(const engine::World& world) {
+    constexpr double kShownSeconds = 8;
+    const auto& refusal = world.LastRefusal();
+    if (!refusal || world.Time().unscaledTime - refusal->at > kShownSeconds) return;
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const float scale = std::max(0.5f, float(height) / 1080.0f);
+    const float band = 96 * scale;
+    SDL_FRect rect{0, float(height) - band, float(width), band};
+    SDL_SetRenderDrawColor(renderer_, 0xe7, 0x6f, 0x51, 235);  // the art's coral
+    SDL_RenderFillRectF(renderer_, &rect);
+    std::string error = refusal->error.substr(0, refusal->error.find('\n'));
+    if (error.size() > 140) error = error.substr(0, 137) + "...";
+    const SDL_Color white{255, 255, 255, 255};
+    DrawText("\"" + refusal->scene + "\" could not be opened", 30 * scale, true, 24 * scale,
+             rect.y + 10 * scale, white);
+    DrawText(error, 22 * scale, false, 24 * scale, rect.y + 52 * scale, white);
 }
 
 void SceneDrawer::DrawAll(engine::World& world) {

@@ -407,6 +407,49 @@ TEST(Scenes, MissingRequiredWiringNamesSceneObjectAndField) {
     EXPECT_TRUE(log.Has("scene 'Game', object 'Holder': field 'target' is not set"));
 }
 
+TEST(Scenes, ALoadThatFailsItsCheckLeavesTheCurrentSceneUntouched) {
+    Journal j;  // outlives the world, which writes into it as it goes
+    World w;
+    LogCapture log;
+    w.AddScene("Menu", [&](World& world) { AddRecorder(world.Create("menuThing"), j, "menu"); });
+    w.AddScene(
+        "Game", [&](World& world) { AddRecorder(world.Create("gameThing"), j, "game"); },
+        [](World&) { throw SceneError("data/products.json: entry 2: field 'price' is missing"); });
+    w.LoadSceneNow("Menu");
+    w.RunFrame(kFrame);
+    j.Take();
+    w.LoadScene("Game");
+    w.RunFrame(kFrame);
+    EXPECT_EQ(w.ActiveSceneName(), "Menu");
+    EXPECT_EQ(j.Take(), (std::vector<std::string>{"menu.frame"}));  // no disable, no destroy
+    ASSERT_TRUE(w.LastRefusal().has_value());
+    EXPECT_EQ(w.LastRefusal()->scene, "Game");
+    EXPECT_NE(w.LastRefusal()->error.find("field 'price'"), std::string::npos);
+    EXPECT_TRUE(log.Contains("scene 'Game' was not loaded, 'Menu' stays"));
+    EXPECT_THROW(w.LoadSceneNow("Game"), SceneError);
+}
+
+TEST(Scenes, ASceneThatFailsToBuildIsTakenDownAndThePreviousOneBuiltAgain) {
+    World w;
+    LogCapture log;
+    w.AddScene("Menu", [](World& world) { world.Create("menuThing"); });
+    w.AddScene("Game", [](World& world) {
+        world.Create("halfOfTheGame");
+        throw SceneError("the second half is missing");
+    });
+    w.LoadSceneNow("Menu");
+    w.RunFrame(kFrame);
+    w.LoadScene("Game");
+    w.RunFrame(kFrame);
+    EXPECT_EQ(w.ActiveSceneName(), "Menu");
+    EXPECT_NE(w.FindByName("menuThing"), nullptr);
+    EXPECT_EQ(w.FindByName("halfOfTheGame"), nullptr);
+    EXPECT_TRUE(w.SceneErrors().empty());
+    ASSERT_TRUE(w.LastRefusal().has_value());
+    EXPECT_NE(w.LastRefusal()->error.find("the second half is missing"), std::string::npos);
+    EXPECT_TRUE(log.Contains("scene 'Game' could not be built; back to 'Menu'"));
+}
+
 // ---------------------------------------------------------------- queries
 
 TEST(Queries, FindInCreationOrderWithAndWithoutInactive) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -252,6 +253,16 @@ private:
 
 // Builds the objects of a scene or a template.
 using SceneBuilder = std::function<void(World&)>;
+// Checks, before the current scene is torn down, that a scene can be built (its data loads); throws
+// SceneError to refuse the load.
+using SceneCheck = std::function<void(World&)>;
+
+// A scene load that was refused, and when (unscaled time).
+struct LoadRefusal {
+    std::string scene;
+    std::string error;
+    double at = 0;
+};
 using TemplateBuilder = std::function<void(World&, Entity& root)>;
 
 struct Clock {
@@ -312,7 +323,7 @@ public:
     Entity& Instantiate(std::string_view name, Entity* parent);
 
     // --- scenes
-    int AddScene(std::string name, SceneBuilder build);
+    int AddScene(std::string name, SceneBuilder build, SceneCheck check = {});
     int SceneCount() const { return int(scenes_.size()); }
     std::string SceneName(int index) const;
     int SceneIndex(std::string_view name) const;  // -1 when unknown
@@ -323,6 +334,9 @@ public:
     int ActiveSceneIndex() const { return activeSceneIndex_; }
     bool LoadPending() const { return pendingScene_ >= 0; }
     const std::vector<std::string>& SceneErrors() const { return sceneErrors_; }
+    // The last load refused at the end of a frame: its check failed (the current scene stays) or its build
+    // failed (the scene it was to replace is built again). Never a half-built scene.
+    const std::optional<LoadRefusal>& LastRefusal() const { return lastRefusal_; }
 
     // --- the screen (pixels), set by the front end or the harness
     Vec2 ScreenSize() const { return screenSize_; }
@@ -403,6 +417,7 @@ private:
     struct SceneDef {
         std::string name;
         SceneBuilder build;
+        SceneCheck check;
     };
 
     uint32_t NextGeneration();
@@ -428,6 +443,10 @@ private:
     void FreeEntity(Entity& e);
     void FreeComponent(Component& c);
     void PerformLoad(int index);
+    // A load asked for during play: checked first, and undone when the build fails.
+    void PerformRequestedLoad(int index);
+    // The check's error, or empty.
+    std::string CheckScene(int index);
     void CheckSceneWiring(const std::vector<Handle>& created);
     void CompactOrder();
     template <class F>
@@ -463,6 +482,7 @@ private:
     std::vector<SceneDef> scenes_;
     std::string activeScene_;
     int activeSceneIndex_ = -1;
+    std::optional<LoadRefusal> lastRefusal_;
     int pendingScene_ = -1;
     std::vector<std::string> sceneErrors_;
     bool quitRequested_ = false;

@@ -45,6 +45,7 @@ public:
 
 private:
     void DrawAll(engine::World& world);
+    void DrawRefusal(const engine::World& world);
     void DrawSprite(const engine::SpriteRenderer& sprite, const engine::Camera& camera);
     void DrawLine(const engine::LineRenderer& line, const engine::Camera& camera);
     void DrawImage(const engine::Image& image, const engine::DrawItem& item);
