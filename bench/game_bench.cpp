@@ -1,0 +1,278 @@
+// The game's own frame, headless: a peak-load frame with the store on disk, a whole day played by a bot,
+// and the frame as restored cash piles and table products grow. Figures and how to read them:
+// docs/performance.md.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "content/content.hpp"
+#include "engine/harness.hpp"
+#include "engine/input.hpp"
+#include "engine/physics.hpp"
+#include "engine/prefs.hpp"
+#include "engine/random.hpp"
+#include "game/counter/customer.hpp"
+#include "game/counter/customer_spawner.hpp"
+#include "game/counter/money.hpp"
+#include "game/counter/thief.hpp"
+#include "game/floor/conveyor_belt.hpp"
+#include "game/floor/drag_all.hpp"
+#include "game/floor/item_component.hpp"
+#include "game/saving/save_manager.hpp"
+#include "game/shift/day_system.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A fresh data directory per run, removed afterwards; empty for a store in memory.
+class DataDir {
+public:
+    explicit DataDir(bool onDisk) {
+        if (!onDisk) return;
+        static int serial = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("checkout-shift-bench-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        std::filesystem::create_directories(path_);
+    }
+    ~DataDir() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    DataDir(const DataDir&) = delete;
+    DataDir& operator=(const DataDir&) = delete;
+    std::string Path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+engine::HarnessOptions GameOptions(const DataDir& dir, uint64_t seed = 21) {
+    engine::HarnessOptions options;
+    options.dataDir = dir.Path();
+    options.seed = seed;
+    options.setup = [](engine::World& world) { content::RegisterScenes(world); };
+    return options;
+}
+
+// Mean, 99th percentile and maximum of per-frame times, in microseconds.
+void ReportFrameTimes(benchmark::State& state, std::vector<double>& seconds) {
+    if (seconds.empty()) return;
+    std::sort(seconds.begin(), seconds.end());
+    double sum = 0;
+    for (double s : seconds) sum += s;
+    size_t p99 = std::min(seconds.size() - 1, size_t(double(seconds.size()) * 0.99));
+    state.counters["mean_us"] = sum / double(seconds.size()) * 1e6;
+    state.counters["p99_us"] = seconds[p99] * 1e6;
+    state.counters["max_us"] = seconds.back() * 1e6;
+}
+
+// ---------------------------------------------------------------- peak load
+
+// Every counter place taken (the thief takes one of the four, so three customers wait beside it), a
+// full belt and a product in the hand: the busiest frame the game has. Spawning is sped up so the scene gets
+// there and stays there; a frame is timed only while the scene is at that load.
+class PeakScene {
+public:
+    explicit PeakScene(const DataDir& dir) : h_(GameOptions(dir)) { Start(); }
+
+    void Start() {
+        h_.Launch();
+        h_.Preferences().SetInt("TotalMoney", 500);
+        h_.Preferences().Save();
+        h_.LoadScene("GameScene");
+        h_.Frames(2);
+        Tune();
+    }
+
+    bool AtPeak() const {
+        auto& world = const_cast<engine::Harness&>(h_).TheWorld();
+        auto* belt = game::ConveyorBelt::Instance.Get();
+        auto* drag = world.FindFirst<game::DragAll>();
+        size_t thieves = world.FindAll<game::Thief>().size();
+        return thieves > 0 && world.FindAll<game::Customer>().size() + thieves >= 4 && belt &&
+               belt->items.size() >= 5 && drag && drag->Dragging();
+    }
+
+    // Untimed frames until the scene is back at peak load (a new day when this one ends).
+    void Refill() {
+        for (int i = 0; !AtPeak(); ++i) {
+            auto* day = game::DaySystem::Instance.Get();
+            if (!day || day->dayEnded || engine::TimeScale() == 0 || i > 6000) {
+                engine::SetTimeScale(1);
+                Start();
+                i = 0;
+                continue;
+            }
+            Hold();
+            h_.Frames(1);
+        }
+    }
+
+    void Frame() { h_.Frames(1); }
+
+private:
+    // Set once a day: each call starts the spawn timers afresh.
+    void Tune() {
+        if (auto* spawner = h_.TheWorld().FindFirst<game::CustomerSpawner>())
+            spawner->SetDifficulty(4, 4, 0.5f, 1.0f, 1, 3, 1000000);
+        if (auto* belt = game::ConveyorBelt::Instance.Get()) belt->SetDifficulty(0.3f, 6, 1.0f);
+    }
+
+    // Picks up the last product on the belt when nothing is held.
+    void Hold() {
+        auto* drag = h_.TheWorld().FindFirst<game::DragAll>();
+        auto* belt = game::ConveyorBelt::Instance.Get();
+        if (!drag || drag->Dragging() || !belt || belt->items.size() < 6) return;
+        engine::Entity* item = belt->items.back().item.Get();
+        if (!item) return;
+        h_.TheWorld().Use<engine::Input>().FeedPointerUp(h_.ScreenOf(item->Position().Xy()));
+        h_.Frames(1);
+        h_.PointerTo(item->Position().Xy());
+        h_.Press();
+    }
+
+    engine::Harness h_;
+};
+
+void PeakFrame(benchmark::State& state) {
+    DataDir dir(state.range(0) != 0);
+    PeakScene scene(dir);
+    std::vector<double> times;
+    times.reserve(100000);
+    for (auto _ : state) {
+        scene.Refill();
+        auto start = Clock::now();
+        scene.Frame();
+        double took = SecondsSince(start);
+        state.SetIterationTime(took);
+        times.push_back(took);
+    }
+    ReportFrameTimes(state, times);
+}
+BENCHMARK(PeakFrame)->ArgName("disk")->Arg(1)->Arg(0)->UseManualTime()->Iterations(20000);
+
+// ---------------------------------------------------------------- a played day
+
+// A player who presses, drags and releases at random, as the fuzz test does, from the start of a day to
+// its end (or game over). Reports game seconds played per wall-clock second.
+void PlayedDay(benchmark::State& state) {
+    double gameSeconds = 0, wallSeconds = 0;
+    uint64_t seed = 1;
+    for (auto _ : state) {
+        DataDir dir(state.range(0) != 0);
+        engine::Harness h(GameOptions(dir, seed));
+        h.Preferences().SetInt("TotalMoney", 200);
+        h.LoadScene("GameScene");
+        engine::Random rng(seed++);
+        auto& input = h.TheWorld().Use<engine::Input>();
+        engine::Vec2 screen = h.TheWorld().ScreenSize();
+        double begin = h.TheWorld().Time().time;
+        auto start = Clock::now();
+        while (true) {
+            auto* day = game::DaySystem::Instance.Get();
+            if (!day || day->dayEnded || engine::TimeScale() == 0 ||
+                h.TheWorld().ActiveSceneName() != "GameScene")
+                break;
+            engine::Vec2 at{rng.Range(0.0f, screen.x), rng.Range(0.0f, screen.y)};
+            switch (rng.Range(0, 6)) {
+                case 0:
+                    input.FeedPointerDown(at);
+                    break;
+                case 1:
+                    input.FeedPointerUp(at);
+                    break;
+                case 2:
+                case 3:
+                    input.FeedPointerMove(at);
+                    break;
+                default:
+                    break;
+            }
+            h.Frames(rng.Range(1, 12));
+        }
+        double took = SecondsSince(start);
+        state.SetIterationTime(took);
+        wallSeconds += took;
+        gameSeconds += h.TheWorld().Time().time - begin;
+        engine::SetTimeScale(1);
+    }
+    state.counters["game_s"] = gameSeconds / double(state.iterations());
+    state.counters["x_real_time"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
+}
+BENCHMARK(PlayedDay)
+    ->ArgName("disk")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
+
+// ---------------------------------------------------------------- growth with restored objects
+
+// A day restored with `count` cash piles (stacked where customers pay) or `count` products spread over
+// the table; the timed frames are the ordinary ones that follow.
+void RestoredFrame(benchmark::State& state, bool piles) {
+    const int count = int(state.range(0));
+    DataDir dir(false);
+    engine::Harness h(GameOptions(dir));
+    h.Preferences().SetInt("TotalMoney", 500);
+    h.LoadScene("GameScene");
+    auto& world = h.TheWorld();
+    engine::Entity* table = world.FindByName("Table");
+    engine::Entity* money = world.FindByName("MoneyContainer");
+    if (!table || !money) {
+        state.SkipWithError("the game scene has no table or money container");
+        return;
+    }
+    engine::Vec2 tableSize = table->Get<engine::BoxCollider>()->size;
+    engine::Random rng(7);
+    game::SaveData data;
+    data.day = 1;
+    data.totalMoney = 500;
+    data.remainingTime = 170;
+    const char* products[] = {"Apple", "Banana", "Bread"};
+    for (int i = 0; i < count; ++i) {
+        if (piles) {
+            engine::Vec3 at = money->Position() + engine::Vec3{float(i % 4) * 1.5f - 2.25f, 0, 0};
+            data.pendingMoney.push_back({5, game::SavedVector3::From(at)});
+        } else {
+            engine::Vec3 at = table->Position() + engine::Vec3{rng.Range(-0.45f, 0.45f) * tableSize.x,
+                                                               rng.Range(-0.45f, 0.45f) * tableSize.y, 0};
+            data.products.push_back({products[i % 3], game::SavedVector3::From(at), {1, 1, 1}});
+        }
+    }
+    world.Preferences().SetString(game::SaveManager::kSaveKey, engine::json::ToText(data));
+    h.LoadScene("GameScene");
+    h.Frames(2);
+    const size_t restored =
+        piles ? world.FindAll<game::Money>().size() : world.FindAll<game::ItemComponent>().size();
+    std::vector<double> times;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        h.Frames(1);
+        double took = SecondsSince(start);
+        state.SetIterationTime(took);
+        times.push_back(took);
+    }
+    ReportFrameTimes(state, times);
+    state.counters["objects"] = double(restored);
+}
+void RestoredPiles(benchmark::State& state) {
+    RestoredFrame(state, true);
+}
+void RestoredProducts(benchmark::State& state) {
+    RestoredFrame(state, false);
+}
+BENCHMARK(RestoredPiles)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(3000);
+BENCHMARK(RestoredProducts)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(3000);
+
+}  // namespace
