@@ -144,16 +144,20 @@ void Entity::SetLayer(int layer) {
     layer_ = layer;
 }
 
-bool Entity::Active() const {
-    for (const Entity* e = this; e; e = e->Parent())
-        if (!e->activeSelf_) return false;
-    return true;
+void Entity::RefreshActive() {
+    const Entity* p = Parent();
+    bool now = activeSelf_ && (!p || p->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // the subtree below already agrees
+    activeInHierarchy_ = now;
+    for (auto h : children_)
+        if (Entity* child = world_->Resolve(h)) child->RefreshActive();
 }
 
 void Entity::SetActive(bool on) {
     if (activeSelf_ == on) return;
     bool was = Active();
     activeSelf_ = on;
+    RefreshActive();
     world_->ActivationChanged(*this, was);
 }
 
@@ -205,6 +209,7 @@ void Entity::SetParent(Entity* parent, bool keepWorldPose) {
         parent->children_.push_back(id_);
         kept_ = false;
     }
+    RefreshActive();
     if (keepWorldPose) {
         SetPosition(worldPos);
         SetRotation(worldRot);
@@ -383,6 +388,12 @@ void World::Register(Component& c) {
     c.id_ = {index, slot.generation};
     c.serial_ = nextSerial_++;
     order_.push_back(c.id_);
+    if (typeIndex_.empty()) return;
+    auto [it, fresh] = typeMembership_.try_emplace(std::type_index(typeid(c)));
+    if (fresh)
+        for (auto& [type, index] : typeIndex_)
+            if (index->matches(&c)) it->second.push_back(index.get());
+    for (TypeIndex* index : it->second) index->components.push_back(c.id_);
 }
 
 void World::AfterAttach(Component& c) {
@@ -596,10 +607,25 @@ void World::CompactOrder() {
     if (!orderDirty_) return;
     std::erase_if(order_, [&](Handle h) { return !ResolveComponent(h); });
     std::erase_if(rootOrder_, [&](Handle h) { return !Resolve(h); });
+    for (auto& [type, index] : typeIndex_)
+        std::erase_if(index->components, [&](Handle h) { return !ResolveComponent(h); });
     orderDirty_ = false;
 }
 
 // ---------------------------------------------------------------- world: queries
+
+const std::vector<Handle>& World::TypeList(std::type_index type, TypeTest matches) const {
+    auto [it, fresh] = typeIndex_.try_emplace(type);
+    if (!fresh) return it->second->components;
+    it->second = std::make_unique<TypeIndex>();
+    TypeIndex& index = *it->second;
+    index.matches = matches;
+    // The exact types seen so far learn of the new list through their next component.
+    typeMembership_.clear();
+    for (const Handle& h : order_)
+        if (Component* c = ResolveComponent(h); c && matches(c)) index.components.push_back(h);
+    return index.components;
+}
 
 Entity* World::FindByName(std::string_view name) const {
     for (auto h : rootOrder_)

@@ -148,7 +148,7 @@ public:
     void SetLayer(int layer);
 
     bool ActiveSelf() const { return activeSelf_; }
-    bool Active() const;  // active in the hierarchy
+    bool Active() const { return activeInHierarchy_; }  // active in the hierarchy
     void SetActive(bool on);
     bool PendingDestroy() const { return pendingDestroy_; }
     // Survives scene loads (only roots can be kept).
@@ -203,6 +203,8 @@ private:
     friend class Component;
     explicit Entity(World& world) : world_(&world) {}
     Component& Attach(std::unique_ptr<Component> c);
+    // Brings the cached active-in-hierarchy flag of this object and its subtree up to date.
+    void RefreshActive();
 
     World* world_;
     Handle id_;
@@ -210,6 +212,7 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool pendingDestroy_ = false;
     bool kept_ = false;
     Handle parent_;
@@ -404,6 +407,12 @@ private:
         std::string name;
         SceneBuilder build;
     };
+    // The components of one queried type (or a subclass of it), in creation order.
+    using TypeTest = bool (*)(const Component*);
+    struct TypeIndex {
+        TypeTest matches = nullptr;
+        std::vector<Handle> components;
+    };
 
     uint32_t NextGeneration();
     void Register(Component& c);
@@ -429,6 +438,9 @@ private:
     void PerformLoad(int index);
     void CheckSceneWiring(const std::vector<Handle>& created);
     void CompactOrder();
+    template <class T>
+    const std::vector<Handle>& TypeList() const;
+    const std::vector<Handle>& TypeList(std::type_index type, TypeTest matches) const;
     template <class F>
     void ForEachService(F&& f);
 
@@ -457,6 +469,10 @@ private:
     bool orderDirty_ = false;
     double accumulator_ = 0;
     std::vector<std::string> checkedTemplates_;
+    // Query lists by queried type, built at the first query for the type and kept up to date as
+    // components are added; `typeMembership_` caches, per exact component type, the lists it joins.
+    mutable std::unordered_map<std::type_index, std::unique_ptr<TypeIndex>> typeIndex_;
+    mutable std::unordered_map<std::type_index, std::vector<TypeIndex*>> typeMembership_;
 
     std::unordered_map<std::string, TemplateBuilder> templates_;
     std::vector<SceneDef> scenes_;
@@ -528,8 +544,14 @@ T* Entity::GetInParents() const {
 }
 
 template <class T>
+const std::vector<Handle>& World::TypeList() const {
+    return TypeList(std::type_index(typeid(T)),
+                    [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+}
+
+template <class T>
 T* World::FindFirst(bool includeInactive) const {
-    for (const Handle& h : order_) {
+    for (const Handle& h : TypeList<T>()) {
         Component* c = ResolveComponent(h);
         if (!c) continue;
         if (!includeInactive && !c->Owner().Active()) continue;
@@ -541,7 +563,7 @@ T* World::FindFirst(bool includeInactive) const {
 template <class T>
 std::vector<T*> World::FindAll(bool includeInactive) const {
     std::vector<T*> out;
-    for (const Handle& h : order_) {
+    for (const Handle& h : TypeList<T>()) {
         Component* c = ResolveComponent(h);
         if (!c) continue;
         if (!includeInactive && !c->Owner().Active()) continue;
