@@ -37,9 +37,16 @@ Vec2 ScaleOf(const Entity& e) {
     return {s.x, s.y};
 }
 
-Vec2 ExtentOf(const Collider& c) {
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) return box->size;
-    if (auto* circle = dynamic_cast<const CircleCollider*>(&c)) return {circle->radius, 0};
+template <class Kind>
+Vec2 ExtentOf(const Collider& c, Kind kind) {
+    switch (kind) {
+        case Kind::Box:
+            return static_cast<const BoxCollider&>(c).size;
+        case Kind::Circle:
+            return {static_cast<const CircleCollider&>(c).radius, 0};
+        case Kind::None:
+            break;
+    }
     return {};
 }
 
@@ -183,6 +190,10 @@ void Physics::Register(Collider& collider) {
     const auto& siblings = collider.Owner().Components();
     auto at = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == &collider; });
     record.order = {collider.Owner().Serial(), size_t(at - siblings.begin())};
+    if (dynamic_cast<BoxCollider*>(&collider))
+        record.shape = Record::Shape::Box;
+    else if (dynamic_cast<CircleCollider*>(&collider))
+        record.shape = Record::Shape::Circle;
     Record& stored = records_.emplace(collider.Id(), record).first->second;
     RebuildFixture(stored, collider);
 }
@@ -196,13 +207,14 @@ void Physics::RebuildFixture(Record& r, Collider& c) {
     Body* mover = MoverOf(e);
     r.moving = mover != nullptr;
     r.mover = mover ? mover->Id() : Handle{};
+    r.moverChecked = world_.StructureVersion();
     r.layer = e.Layer();
     r.trigger = c.isTrigger;
     r.position = e.Position().Xy();
     r.rotation = e.Rotation();
     r.scale = ScaleOf(e);
     r.offset = c.offset;
-    r.extent = ExtentOf(c);
+    r.extent = ExtentOf(c, r.shape);
 
     b2BodyDef def;
     def.type = r.moving ? b2_dynamicBody : b2_staticBody;
@@ -226,10 +238,15 @@ void Physics::RebuildFixture(Record& r, Collider& c) {
 
 void Physics::Sync(Record& r, Collider& c) {
     Entity& e = c.Owner();
-    Body* mover = MoverOf(e);
-    Handle moverId = mover ? mover->Id() : Handle{};
-    if (moverId != r.mover || (mover != nullptr) != r.moving || e.Layer() != r.layer ||
-        ScaleOf(e) != r.scale || c.offset != r.offset || ExtentOf(c) != r.extent) {
+    // Which Body moves a collider changes only with the hierarchy.
+    bool moverChanged = false;
+    if (r.moverChecked != world_.StructureVersion()) {
+        Body* mover = MoverOf(e);
+        moverChanged = (mover ? mover->Id() : Handle{}) != r.mover;
+        r.moverChecked = world_.StructureVersion();
+    }
+    if (moverChanged || e.Layer() != r.layer || ScaleOf(e) != r.scale || c.offset != r.offset ||
+        ExtentOf(c, r.shape) != r.extent) {
         RebuildFixture(r, c);
         return;
     }
@@ -312,7 +329,8 @@ bool Physics::InContact(const Collider& a, const Collider& b) const {
 void Physics::Deliver(const Pair& pair, Call call, bool toSideA, bool requireContact) {
     Handle self = toSideA ? pair.a : pair.b;
     Handle other = toSideA ? pair.b : pair.a;
-    auto* selfCollider = dynamic_cast<Collider*>(world_.ResolveComponent(self));
+    // Pair handles only ever name colliders, and a handle never names another object.
+    auto* selfCollider = static_cast<Collider*>(world_.ResolveComponent(self));
     if (!selfCollider) return;
     std::vector<Handle> receivers;
     for (auto& c : selfCollider->Owner().Components()) receivers.push_back(c->Id());
@@ -320,7 +338,7 @@ void Physics::Deliver(const Pair& pair, Call call, bool toSideA, bool requireCon
         // Each call may end the contact or destroy either side.
         if (requireContact && !FindContact(pair.a, pair.b)) return;
         if (!world_.ResolveComponent(self)) return;
-        auto* otherCollider = dynamic_cast<Collider*>(world_.ResolveComponent(other));
+        auto* otherCollider = static_cast<Collider*>(world_.ResolveComponent(other));
         if (!otherCollider) return;
         Component* receiver = world_.ResolveComponent(h);
         if (!receiver || !receiver->Created()) continue;

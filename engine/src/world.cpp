@@ -89,6 +89,7 @@ bool Component::IsLive() const {
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    ++owner_->world_->structureVersion_;
     if (!created_ || pendingDestroy_) return;
     World& w = TheWorld();
     if (on && owner_->Active() && !enableNotified_) {
@@ -205,6 +206,7 @@ void Entity::SetParent(Entity* parent, bool keepWorldPose) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), id_), siblings.end());
     }
     parent_ = parent ? parent->id_ : Handle{};
+    ++world_->structureVersion_;
     if (parent) {
         parent->children_.push_back(id_);
         kept_ = false;
@@ -388,6 +390,7 @@ void World::Register(Component& c) {
     c.id_ = {index, slot.generation};
     c.serial_ = nextSerial_++;
     order_.push_back(c.id_);
+    ++structureVersion_;
     if (typeIndex_.empty()) return;
     auto [it, fresh] = typeMembership_.try_emplace(std::type_index(typeid(c)));
     if (fresh)
@@ -483,12 +486,14 @@ void World::Destroy(Entity* entity) {
         e->pendingDestroy_ = true;
         for (auto& c : e->components_) c->pendingDestroy_ = true;
     }
+    ++structureVersion_;
     pendingDestroy_.push_back(entity->id_);
 }
 
 void World::Destroy(Component* component) {
     if (!component || component->pendingDestroy_) return;
     component->pendingDestroy_ = true;
+    ++structureVersion_;
     pendingComponentDestroy_.push_back(component->id_);
 }
 
@@ -580,6 +585,7 @@ void World::FreeComponent(Component& c) {
     components_[id.index].component = nullptr;
     freeComponents_.push_back(id.index);
     orderDirty_ = true;
+    ++structureVersion_;
     Entity& e = c.Owner();
     auto& list = e.components_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });

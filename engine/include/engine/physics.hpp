@@ -120,7 +120,9 @@ private:
         b2Body* body = nullptr;
         b2Fixture* fixture = nullptr;
         bool moving = false;
-        Handle mover;  // the Body component that moves it
+        Handle mover;               // the Body component that moves it
+        uint64_t moverChecked = 0;  // the world's structure version when `mover` was found
+        enum class Shape { None, Box, Circle } shape = Shape::None;
         int layer = 0;
         bool trigger = false;  // as the contact filter last saw it
         // The pose and geometry the body was last built with.

@@ -295,6 +295,9 @@ public:
     Entity* Resolve(Handle h) const;
     Component* ResolveComponent(Handle h) const;
     size_t EntityCount() const { return liveEntities_; }
+    // Changes whenever a component is added, removed, enabled, disabled or marked for destruction, or an
+    // object changes parent: what a service derives from the hierarchy holds while it stays the same.
+    uint64_t StructureVersion() const { return structureVersion_; }
 
     // --- queries (creation order; objects pending destruction are still found)
     template <class T>
@@ -464,6 +467,7 @@ private:
     uint64_t nextRoutineId_ = 1;
     uint64_t nextTimerId_ = 1;
     uint64_t nextSerial_ = 1;
+    uint64_t structureVersion_ = 0;
     int building_ = 0;
     size_t liveEntities_ = 0;
     bool orderDirty_ = false;
