@@ -15,6 +15,7 @@
 #include "engine/physics.hpp"
 #include "engine/prefs.hpp"
 #include "engine/random.hpp"
+#include "game/counter/barcode_scanner.hpp"
 #include "game/counter/customer.hpp"
 #include "game/counter/customer_spawner.hpp"
 #include "game/counter/money.hpp"
@@ -162,19 +163,67 @@ BENCHMARK(PeakFrame)->ArgName("disk")->Arg(1)->Arg(0)->UseManualTime()->Iteratio
 
 // ---------------------------------------------------------------- a played day
 
-// A player who presses, drags and releases at random, as the fuzz test does, from the start of a day to
-// its end (or game over). Reports game seconds played per wall-clock second.
+// A greedy player: it takes the product the first waiting customer asks for, passes it over the
+// scanner and hands it over, then taps the cash piles. Mistakes are the game's (an order it cannot
+// find on the floor waits).
+class GreedyPlayer {
+public:
+    explicit GreedyPlayer(engine::Harness& h) : h_(h) {}
+
+    // One move and the frames it takes.
+    void Move() {
+        auto& world = h_.TheWorld();
+        for (auto* pile : world.FindAll<game::Money>()) {
+            if (pile->Owner().PendingDestroy()) continue;
+            Tap(pile->Owner().Position().Xy());
+            return;
+        }
+        auto* scanner = world.FindFirst<game::BarcodeScanner>();
+        for (auto* customer : world.FindAll<game::Customer>()) {
+            if (customer->HasLeft() || customer->requestedOrders.empty() || !scanner) continue;
+            const auto& wanted = customer->requestedOrders.front().item;
+            for (auto* item : world.FindAll<game::ItemComponent>()) {
+                if (item->itemName != wanted || item->Taken() || item->Owner().PendingDestroy()) continue;
+                engine::Vec2 from = item->Owner().Position().Xy();
+                if (!item->isScanned) {
+                    Carry(from, scanner->Owner().Position().Xy());
+                    from = item->Owner().Position().Xy();
+                }
+                Carry(from, customer->Owner().Position().Xy());
+                return;
+            }
+        }
+        h_.Frames(6);
+    }
+
+private:
+    void Tap(engine::Vec2 at) {
+        h_.PointerTo(at);
+        h_.Press();
+        h_.Release();
+    }
+    void Carry(engine::Vec2 from, engine::Vec2 to) {
+        h_.PointerTo(from);
+        h_.Press();
+        h_.PointerTo(to);
+        h_.Frames(3);
+        h_.Release();
+    }
+
+    engine::Harness& h_;
+};
+
+// A whole day from its start to its end (or until the game stops the clock for a panel), played by
+// the greedy player. Reports game seconds played per wall-clock second.
 void PlayedDay(benchmark::State& state) {
     double gameSeconds = 0, wallSeconds = 0;
     uint64_t seed = 1;
     for (auto _ : state) {
         DataDir dir(state.range(0) != 0);
-        engine::Harness h(GameOptions(dir, seed));
-        h.Preferences().SetInt("TotalMoney", 200);
+        engine::Harness h(GameOptions(dir, seed++));
+        h.Preferences().SetInt("TotalMoney", 500);
         h.LoadScene("GameScene");
-        engine::Random rng(seed++);
-        auto& input = h.TheWorld().Use<engine::Input>();
-        engine::Vec2 screen = h.TheWorld().ScreenSize();
+        GreedyPlayer player(h);
         double begin = h.TheWorld().Time().time;
         auto start = Clock::now();
         while (true) {
@@ -182,22 +231,7 @@ void PlayedDay(benchmark::State& state) {
             if (!day || day->dayEnded || engine::TimeScale() == 0 ||
                 h.TheWorld().ActiveSceneName() != "GameScene")
                 break;
-            engine::Vec2 at{rng.Range(0.0f, screen.x), rng.Range(0.0f, screen.y)};
-            switch (rng.Range(0, 6)) {
-                case 0:
-                    input.FeedPointerDown(at);
-                    break;
-                case 1:
-                    input.FeedPointerUp(at);
-                    break;
-                case 2:
-                case 3:
-                    input.FeedPointerMove(at);
-                    break;
-                default:
-                    break;
-            }
-            h.Frames(rng.Range(1, 12));
+            player.Move();
         }
         double took = SecondsSince(start);
         state.SetIterationTime(took);

@@ -362,7 +362,7 @@ void Physics::Deliver(const Pair& pair, Call call, bool toSideA, bool requireCon
     }
 }
 
-void Physics::AfterFixedStep(float dt) {
+void Physics::AfterFixedStep(float /*dt*/) {
     std::vector<Handle> stale;
     for (auto& [id, record] : records_) {
         if (auto* c = static_cast<Collider*>(world_.ResolveComponent(id)))
@@ -396,7 +396,12 @@ void Physics::AfterFixedStep(float dt) {
         }
         for (const Pair& p : exited) RemoveContact({p.a, p.b});
     } else {
-        b2world_->Step(dt, 1, 1);
+        // Every body is a sensor at rest (no forces, no velocity), so solving would only integrate zeros:
+        // the contact manager alone pairs what moved and updates which pairs touch, without the
+        // solver's profile timers.
+        auto& manager = const_cast<b2ContactManager&>(b2world_->GetContactManager());
+        manager.FindNewContacts();
+        manager.Collide();
         ++solvedSteps_;
         dirty_ = false;
         std::unordered_set<PairKey, PairKeyHash> found;

@@ -390,6 +390,8 @@ void World::Register(Component& c) {
     c.id_ = {index, slot.generation};
     c.serial_ = nextSerial_++;
     order_.push_back(c.id_);
+    if (c.hasFrame_) frameOrder_.push_back(c.id_);
+    if (c.hasFixedStep_) fixedOrder_.push_back(c.id_);
     ++structureVersion_;
     if (typeIndex_.empty()) return;
     auto [it, fresh] = typeMembership_.try_emplace(std::type_index(typeid(c)));
@@ -612,6 +614,8 @@ void World::FreeEntity(Entity& e) {
 void World::CompactOrder() {
     if (!orderDirty_) return;
     std::erase_if(order_, [&](Handle h) { return !ResolveComponent(h); });
+    std::erase_if(frameOrder_, [&](Handle h) { return !ResolveComponent(h); });
+    std::erase_if(fixedOrder_, [&](Handle h) { return !ResolveComponent(h); });
     std::erase_if(rootOrder_, [&](Handle h) { return !Resolve(h); });
     for (auto& [type, index] : typeIndex_)
         std::erase_if(index->components, [&](Handle h) { return !ResolveComponent(h); });
@@ -858,9 +862,9 @@ void World::FixedSteps() {
         float saved = clock_.delta;
         clock_.delta = clock_.fixedStep;
         clock_.inFixedStep = true;
-        size_t n = order_.size();
+        size_t n = fixedOrder_.size();
         for (size_t i = 0; i < n; ++i) {
-            Component* c = ResolveComponent(order_[i]);
+            Component* c = ResolveComponent(fixedOrder_[i]);
             if (c && c->started_ && c->IsLive()) Guard(c, [&] { c->OnFixedStep(); });
         }
         ForEachService([&](Service& s) { s.AfterFixedStep(clock_.fixedStep); });
@@ -870,9 +874,9 @@ void World::FixedSteps() {
 }
 
 void World::Updates() {
-    size_t n = order_.size();
+    size_t n = frameOrder_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = ResolveComponent(order_[i]);
+        Component* c = ResolveComponent(frameOrder_[i]);
         if (c && c->started_ && c->IsLive()) Guard(c, [&] { c->OnFrame(); });
     }
 }

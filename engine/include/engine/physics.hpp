@@ -100,7 +100,8 @@ public:
     // Whether the two colliders are in a trigger contact now.
     bool InContact(const Collider& a, const Collider& b) const;
     size_t ContactCount() const { return contacts_.size(); }
-    // Fixed steps since the start that ran Box2D; a step in which nothing moved or changed skips it.
+    // Fixed steps since the start that asked Box2D for contacts; a step in which nothing moved or
+    // changed skips it.
     uint64_t SolvedSteps() const { return solvedSteps_; }
 
     void AfterFixedStep(float dt) override;

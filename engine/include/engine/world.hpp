@@ -129,6 +129,9 @@ private:
     bool enableNotified_ = false;
     bool started_ = false;
     bool pendingDestroy_ = false;
+    // Whether the type has its own frame or fixed-step call: the passes skip those that have none.
+    bool hasFrame_ = true;
+    bool hasFixedStep_ = true;
     uint64_t serial_ = 0;  // creation order
 };
 
@@ -454,6 +457,8 @@ private:
     std::vector<ComponentSlot> components_;
     std::vector<uint32_t> freeComponents_;
     std::vector<Handle> order_;          // components in creation order
+    std::vector<Handle> frameOrder_;     // those with a frame call, in creation order
+    std::vector<Handle> fixedOrder_;     // those with a fixed-step call, in creation order
     std::vector<Handle> rootOrder_;      // entities in creation order
     std::vector<Handle> pendingStart_;   // created, waiting for their start call
     std::vector<Handle> pendingAwaken_;  // built, waiting for their creation call
@@ -526,7 +531,11 @@ T* Ref<T>::Get() const {
 template <class T, class... Args>
 T& Entity::Add(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "only components can be added");
-    auto& c = Attach(std::make_unique<T>(std::forward<Args>(args)...));
+    auto made = std::make_unique<T>(std::forward<Args>(args)...);
+    // Naming the member through T finds the nearest override, or Component's own empty call.
+    made->hasFrame_ = !std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>;
+    made->hasFixedStep_ = !std::is_same_v<decltype(&T::OnFixedStep), void (Component::*)()>;
+    auto& c = Attach(std::move(made));
     world_->AfterAttach(c);
     return static_cast<T&>(c);
 }
