@@ -482,6 +482,27 @@ TEST(Queries, ActiveInTheHierarchyFollowsActivationAndReparentingOfAncestors) {
     }
 }
 
+// The passes skip components without frame or fixed-step calls of their own; one that inherits them
+// from a base still gets them.
+TEST(FrameContract, InheritedFrameAndFixedStepCallsStillRun) {
+    struct Counting : Component {
+        int frames = 0, steps = 0;
+        void OnFrame() override { ++frames; }
+        void OnFixedStep() override { ++steps; }
+    };
+    struct Inheriting : Counting {};
+    struct Plain : Component {};
+    World w;
+    Entity& e = w.Create("e");
+    e.Add<Plain>();
+    auto& inheriting = e.Add<Inheriting>();
+    auto& counting = e.Add<Counting>();
+    for (int i = 0; i < 3; ++i) w.RunFrame(0.02f);
+    EXPECT_EQ(inheriting.frames, 3);
+    EXPECT_EQ(inheriting.steps, 3);
+    EXPECT_EQ(counting.frames, 3);
+}
+
 // ---------------------------------------------------------------- transform
 
 TEST(Transform, WorldPoseThroughParentAndReparenting) {
