@@ -64,7 +64,7 @@ engine::HarnessOptions GameOptions(const DataDir& dir, uint64_t seed = 21) {
     return options;
 }
 
-// Mean, 99th percentile and maximum of per-frame times, in microseconds.
+// Mean, 99th percentile and maximum of per-frame times in microseconds, and how many frames took over 1 ms.
 void ReportFrameTimes(benchmark::State& state, std::vector<double>& seconds) {
     if (seconds.empty()) return;
     std::sort(seconds.begin(), seconds.end());
@@ -74,6 +74,8 @@ void ReportFrameTimes(benchmark::State& state, std::vector<double>& seconds) {
     state.counters["mean_us"] = sum / double(seconds.size()) * 1e6;
     state.counters["p99_us"] = seconds[p99] * 1e6;
     state.counters["max_us"] = seconds.back() * 1e6;
+    auto slow = std::count_if(seconds.begin(), seconds.end(), [](double s) { return s > 1e-3; });
+    state.counters["over_1ms"] = double(slow);
 }
 
 // ---------------------------------------------------------------- peak load
