@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -34,31 +34,9 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A fresh data directory per run, removed afterwards; empty for a store in memory.
-class DataDir {
-public:
-    explicit DataDir(bool onDisk) {
-        if (!onDisk) return;
-        static int serial = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("checkout-shift-bench-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        std::filesystem::create_directories(path_);
-    }
-    ~DataDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    DataDir(const DataDir&) = delete;
-    DataDir& operator=(const DataDir&) = delete;
-    std::string Path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-engine::HarnessOptions GameOptions(const DataDir& dir, uint64_t seed = 21) {
+// The harness keeps the store in a fresh temporary directory on disk.
+engine::HarnessOptions GameOptions(uint64_t seed = 21) {
     engine::HarnessOptions options;
-    options.dataDir = dir.Path();
     options.seed = seed;
     options.setup = [](engine::World& world) { content::RegisterScenes(world); };
     return options;
@@ -85,7 +63,7 @@ void ReportFrameTimes(benchmark::State& state, std::vector<double>& seconds) {
 // there and stays there; a frame is timed only while the scene is at that load.
 class PeakScene {
 public:
-    explicit PeakScene(const DataDir& dir) : h_(GameOptions(dir)) { Start(); }
+    PeakScene() : h_(GameOptions()) { Start(); }
 
     void Start() {
         h_.Launch();
@@ -147,8 +125,7 @@ private:
 };
 
 void PeakFrame(benchmark::State& state) {
-    DataDir dir(state.range(0) != 0);
-    PeakScene scene(dir);
+    PeakScene scene;
     std::vector<double> times;
     times.reserve(100000);
     for (auto _ : state) {
@@ -161,7 +138,7 @@ void PeakFrame(benchmark::State& state) {
     }
     ReportFrameTimes(state, times);
 }
-BENCHMARK(PeakFrame)->ArgName("disk")->Arg(1)->Arg(0)->UseManualTime()->Iterations(20000);
+BENCHMARK(PeakFrame)->UseManualTime()->Iterations(20000);
 
 // ---------------------------------------------------------------- a played day
 
@@ -218,16 +195,16 @@ private:
 // A whole day from its start to its end (or until the game stops the clock for a panel), played by
 // the greedy player. Reports game seconds played per wall-clock second.
 void PlayedDay(benchmark::State& state) {
-    double gameSeconds = 0, wallSeconds = 0;
+    double gameSeconds = 0, wallSeconds = 0, cpuSeconds = 0;
     uint64_t seed = 1;
     for (auto _ : state) {
-        DataDir dir(state.range(0) != 0);
-        engine::Harness h(GameOptions(dir, seed++));
+        engine::Harness h(GameOptions(seed++));
         h.Preferences().SetInt("TotalMoney", 500);
         h.LoadScene("GameScene");
         GreedyPlayer player(h);
         double begin = h.TheWorld().Time().time;
         auto start = Clock::now();
+        std::clock_t cpuStart = std::clock();
         while (true) {
             auto* day = game::DaySystem::Instance.Get();
             if (!day || day->dayEnded || engine::TimeScale() == 0 ||
@@ -236,6 +213,7 @@ void PlayedDay(benchmark::State& state) {
             player.Move();
         }
         double took = SecondsSince(start);
+        cpuSeconds += double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         state.SetIterationTime(took);
         wallSeconds += took;
         gameSeconds += h.TheWorld().Time().time - begin;
@@ -243,14 +221,10 @@ void PlayedDay(benchmark::State& state) {
     }
     state.counters["game_s"] = gameSeconds / double(state.iterations());
     state.counters["x_real_time"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
+    // On a busy machine the wall clock also counts time the process waited for a processor.
+    state.counters["x_real_time_cpu"] = cpuSeconds > 0 ? gameSeconds / cpuSeconds : 0;
 }
-BENCHMARK(PlayedDay)
-    ->ArgName("disk")
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(20);
+BENCHMARK(PlayedDay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // ---------------------------------------------------------------- growth with restored objects
 
@@ -258,8 +232,7 @@ BENCHMARK(PlayedDay)
 // the table; the timed frames are the ordinary ones that follow.
 void RestoredFrame(benchmark::State& state, bool piles) {
     const int count = int(state.range(0));
-    DataDir dir(false);
-    engine::Harness h(GameOptions(dir));
+    engine::Harness h(GameOptions());
     h.Preferences().SetInt("TotalMoney", 500);
     h.LoadScene("GameScene");
     auto& world = h.TheWorld();
