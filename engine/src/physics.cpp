@@ -297,18 +297,9 @@ Physics::Pair* Physics::FindContact(Handle a, Handle b) {
     return it == contacts_.end() ? nullptr : &it->second;
 }
 
-namespace {
-
-template <class R>
-bool RankedBefore(const R& x, const R& y) {
-    return std::tie(x.a, x.b) < std::tie(y.a, y.b);
-}
-
-}  // namespace
-
 void Physics::AddContact(const Pair& pair) {
     Ranked rank{pair.orderA, pair.orderB, {pair.a, pair.b}};
-    ranked_.insert(std::upper_bound(ranked_.begin(), ranked_.end(), rank, RankedBefore<Ranked>), rank);
+    ranked_.insert(std::upper_bound(ranked_.begin(), ranked_.end(), rank), rank);
     contacts_.insert_or_assign(rank.key, pair);
 }
 
@@ -316,7 +307,7 @@ void Physics::RemoveContact(const PairKey& key) {
     auto it = contacts_.find(key);
     if (it == contacts_.end()) return;
     Ranked rank{it->second.orderA, it->second.orderB, key};
-    auto at = std::lower_bound(ranked_.begin(), ranked_.end(), rank, RankedBefore<Ranked>);
+    auto at = std::lower_bound(ranked_.begin(), ranked_.end(), rank);
     while (at != ranked_.end() && !(at->key == key)) ++at;
     if (at != ranked_.end()) ranked_.erase(at);
     contacts_.erase(it);
@@ -394,7 +385,6 @@ void Physics::AfterFixedStep(float /*dt*/) {
             else
                 exited.push_back(contacts_.at(r.key));
         }
-        for (const Pair& p : exited) RemoveContact({p.a, p.b});
     } else {
         // Every body is a sensor at rest (no forces, no velocity), so solving would only integrate zeros:
         // the contact manager alone pairs what moved and updates which pairs touch, without the
@@ -433,8 +423,9 @@ void Physics::AfterFixedStep(float /*dt*/) {
             else
                 exited.push_back(contacts_.at(r.key));
         }
-        for (const Pair& p : exited) RemoveContact({p.a, p.b});
     }
+    for (const Pair& p : exited) contacts_.erase({p.a, p.b});
+    ranked_ = stayed;
 
     for (const Pair& p : exited) {
         Deliver(p, Call::Exit, true, false);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -153,6 +154,7 @@ private:
     struct Ranked {
         Order a, b;
         PairKey key;
+        bool operator<(const Ranked& o) const { return std::tie(a, b) < std::tie(o.a, o.b); }
     };
     enum class Call { Enter, Stay, Exit };
     class LayerFilter;
