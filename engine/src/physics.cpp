@@ -37,9 +37,16 @@ Vec2 ScaleOf(const Entity& e) {
     return {s.x, s.y};
 }
 
-Vec2 ExtentOf(const Collider& c) {
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) return box->size;
-    if (auto* circle = dynamic_cast<const CircleCollider*>(&c)) return {circle->radius, 0};
+template <class Kind>
+Vec2 ExtentOf(const Collider& c, Kind kind) {
+    switch (kind) {
+        case Kind::Box:
+            return static_cast<const BoxCollider&>(c).size;
+        case Kind::Circle:
+            return {static_cast<const CircleCollider&>(c).radius, 0};
+        case Kind::None:
+            break;
+    }
     return {};
 }
 
@@ -104,8 +111,9 @@ void Collider::OnDisable() {
 
 // ---------------------------------------------------------------- layer filter
 
-// Box2D asks this before it pairs two fixtures; the layer rides in the filter's group index, and
-// colliders moved by the same Body are one object.
+// Box2D asks this before it pairs two fixtures, so it makes contacts only for pairs a trigger call could
+// report: one side a trigger, layers that collide (the layer rides in the filter's group index), and not
+// two colliders moved by the same Body. Flipping a trigger flag re-runs it for that fixture.
 class Physics::LayerFilter : public b2ContactFilter {
 public:
     explicit LayerFilter(const Physics& physics) : physics_(physics) {}
@@ -115,7 +123,7 @@ public:
             return false;
         const Record* ra = physics_.FindRecord(HandleOf(a));
         const Record* rb = physics_.FindRecord(HandleOf(b));
-        if (!ra || !rb) return false;
+        if (!ra || !rb || (!ra->trigger && !rb->trigger)) return false;
         return ra->mover.IsNull() || ra->mover != rb->mover;
     }
 
@@ -138,6 +146,7 @@ Physics::~Physics() {
     // The world is going away: drop Box2D without calling anyone.
     records_.clear();
     contacts_.clear();
+    ranked_.clear();
     b2world_.reset();
 }
 
@@ -181,11 +190,16 @@ void Physics::Register(Collider& collider) {
     const auto& siblings = collider.Owner().Components();
     auto at = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == &collider; });
     record.order = {collider.Owner().Serial(), size_t(at - siblings.begin())};
+    if (dynamic_cast<BoxCollider*>(&collider))
+        record.shape = Record::Shape::Box;
+    else if (dynamic_cast<CircleCollider*>(&collider))
+        record.shape = Record::Shape::Circle;
     Record& stored = records_.emplace(collider.Id(), record).first->second;
     RebuildFixture(stored, collider);
 }
 
 void Physics::RebuildFixture(Record& r, Collider& c) {
+    dirty_ = true;
     if (r.body) b2world_->DestroyBody(r.body);
     r.body = nullptr;
     r.fixture = nullptr;
@@ -193,12 +207,14 @@ void Physics::RebuildFixture(Record& r, Collider& c) {
     Body* mover = MoverOf(e);
     r.moving = mover != nullptr;
     r.mover = mover ? mover->Id() : Handle{};
+    r.moverChecked = world_.StructureVersion();
     r.layer = e.Layer();
+    r.trigger = c.isTrigger;
     r.position = e.Position().Xy();
     r.rotation = e.Rotation();
     r.scale = ScaleOf(e);
     r.offset = c.offset;
-    r.extent = ExtentOf(c);
+    r.extent = ExtentOf(c, r.shape);
 
     b2BodyDef def;
     def.type = r.moving ? b2_dynamicBody : b2_staticBody;
@@ -222,16 +238,28 @@ void Physics::RebuildFixture(Record& r, Collider& c) {
 
 void Physics::Sync(Record& r, Collider& c) {
     Entity& e = c.Owner();
-    Body* mover = MoverOf(e);
-    Handle moverId = mover ? mover->Id() : Handle{};
-    if (moverId != r.mover || (mover != nullptr) != r.moving || e.Layer() != r.layer ||
-        ScaleOf(e) != r.scale || c.offset != r.offset || ExtentOf(c) != r.extent) {
+    // Which Body moves a collider changes only with the hierarchy.
+    bool moverChanged = false;
+    if (r.moverChecked != world_.StructureVersion()) {
+        Body* mover = MoverOf(e);
+        moverChanged = (mover ? mover->Id() : Handle{}) != r.mover;
+        r.moverChecked = world_.StructureVersion();
+    }
+    if (moverChanged || e.Layer() != r.layer || ScaleOf(e) != r.scale || c.offset != r.offset ||
+        ExtentOf(c, r.shape) != r.extent) {
         RebuildFixture(r, c);
         return;
     }
     Vec2 position = e.Position().Xy();
     float rotation = e.Rotation();
-    if (position == r.position && rotation == r.rotation) return;
+    bool moved = position != r.position || rotation != r.rotation;
+    if (c.isTrigger != r.trigger) {
+        r.trigger = c.isTrigger;
+        if (r.fixture) r.fixture->Refilter();
+        moved = true;  // the transform call below makes Box2D look for the new pairs in this step
+    }
+    if (!moved) return;
+    dirty_ = true;
     r.position = position;
     r.rotation = rotation;
     r.body->SetTransform(ToB2(position), rotation * kDegToRad);
@@ -242,13 +270,12 @@ void Physics::Unregister(Collider& collider) {
     if (it == records_.end()) return;
     if (it->second.body) b2world_->DestroyBody(it->second.body);
     records_.erase(it);
+    dirty_ = true;
     Handle id = collider.Id();
     std::vector<Pair> ending;
-    std::erase_if(contacts_, [&](const Pair& p) {
-        if (p.a != id && p.b != id) return false;
-        ending.push_back(p);
-        return true;
-    });
+    for (const Ranked& r : ranked_)
+        if (r.key.a == id || r.key.b == id) ending.push_back(contacts_.at(r.key));
+    for (const Pair& p : ending) RemoveContact({p.a, p.b});
     for (const Pair& p : ending) {
         Deliver(p, Call::Exit, true, false);
         Deliver(p, Call::Exit, false, false);
@@ -266,21 +293,35 @@ bool Physics::Counts(const Collider& a, const Collider& b) const {
 }
 
 Physics::Pair* Physics::FindContact(Handle a, Handle b) {
-    for (Pair& p : contacts_)
-        if (p.a == a && p.b == b) return &p;
-    return nullptr;
+    auto it = contacts_.find({a, b});
+    return it == contacts_.end() ? nullptr : &it->second;
+}
+
+void Physics::AddContact(const Pair& pair) {
+    Ranked rank{pair.orderA, pair.orderB, {pair.a, pair.b}};
+    ranked_.insert(std::upper_bound(ranked_.begin(), ranked_.end(), rank), rank);
+    contacts_.insert_or_assign(rank.key, pair);
+}
+
+void Physics::RemoveContact(const PairKey& key) {
+    auto it = contacts_.find(key);
+    if (it == contacts_.end()) return;
+    Ranked rank{it->second.orderA, it->second.orderB, key};
+    auto at = std::lower_bound(ranked_.begin(), ranked_.end(), rank);
+    while (at != ranked_.end() && !(at->key == key)) ++at;
+    if (at != ranked_.end()) ranked_.erase(at);
+    contacts_.erase(it);
 }
 
 bool Physics::InContact(const Collider& a, const Collider& b) const {
-    for (const Pair& p : contacts_)
-        if ((p.a == a.Id() && p.b == b.Id()) || (p.a == b.Id() && p.b == a.Id())) return true;
-    return false;
+    return contacts_.count({a.Id(), b.Id()}) > 0 || contacts_.count({b.Id(), a.Id()}) > 0;
 }
 
 void Physics::Deliver(const Pair& pair, Call call, bool toSideA, bool requireContact) {
     Handle self = toSideA ? pair.a : pair.b;
     Handle other = toSideA ? pair.b : pair.a;
-    auto* selfCollider = dynamic_cast<Collider*>(world_.ResolveComponent(self));
+    // Pair handles only ever name colliders, and a handle never names another object.
+    auto* selfCollider = static_cast<Collider*>(world_.ResolveComponent(self));
     if (!selfCollider) return;
     std::vector<Handle> receivers;
     for (auto& c : selfCollider->Owner().Components()) receivers.push_back(c->Id());
@@ -288,7 +329,7 @@ void Physics::Deliver(const Pair& pair, Call call, bool toSideA, bool requireCon
         // Each call may end the contact or destroy either side.
         if (requireContact && !FindContact(pair.a, pair.b)) return;
         if (!world_.ResolveComponent(self)) return;
-        auto* otherCollider = dynamic_cast<Collider*>(world_.ResolveComponent(other));
+        auto* otherCollider = static_cast<Collider*>(world_.ResolveComponent(other));
         if (!otherCollider) return;
         Component* receiver = world_.ResolveComponent(h);
         if (!receiver || !receiver->Created()) continue;
@@ -312,10 +353,10 @@ void Physics::Deliver(const Pair& pair, Call call, bool toSideA, bool requireCon
     }
 }
 
-void Physics::AfterFixedStep(float dt) {
+void Physics::AfterFixedStep(float /*dt*/) {
     std::vector<Handle> stale;
     for (auto& [id, record] : records_) {
-        if (auto* c = dynamic_cast<Collider*>(world_.ResolveComponent(id)))
+        if (auto* c = static_cast<Collider*>(world_.ResolveComponent(id)))
             Sync(record, *c);
         else
             stale.push_back(id);
@@ -324,49 +365,67 @@ void Physics::AfterFixedStep(float dt) {
     for (Handle id : stale) {
         if (auto* r = FindRecord(id); r && r->body) b2world_->DestroyBody(r->body);
         records_.erase(id);
-        std::erase_if(contacts_, [&](const Pair& p) { return p.a == id || p.b == id; });
+        std::vector<PairKey> gone;
+        for (const Ranked& r : ranked_)
+            if (r.key.a == id || r.key.b == id) gone.push_back(r.key);
+        for (const PairKey& k : gone) RemoveContact(k);
+        dirty_ = true;
     }
 
-    b2world_->Step(dt, 1, 1);
-
-    auto before = [](const Pair& x, const Pair& y) {
-        return std::tie(x.orderA, x.orderB) < std::tie(y.orderA, y.orderB);
-    };
-    auto same = [](const Pair& x, const Pair& y) { return x.a == y.a && x.b == y.b; };
-
-    std::vector<Pair> found;
-    for (b2Contact* k = b2world_->GetContactList(); k; k = k->GetNext()) {
-        if (!k->IsTouching()) continue;
-        const Record* ra = FindRecord(HandleOf(k->GetFixtureA()));
-        const Record* rb = FindRecord(HandleOf(k->GetFixtureB()));
-        if (!ra || !rb) continue;
-        auto* a = dynamic_cast<Collider*>(world_.ResolveComponent(ra->collider));
-        auto* b = dynamic_cast<Collider*>(world_.ResolveComponent(rb->collider));
-        if (!a || !b || !Counts(*a, *b)) continue;
-        if (rb->order < ra->order) std::swap(ra, rb);
-        Pair pair;
-        pair.a = ra->collider;
-        pair.b = rb->collider;
-        pair.orderA = ra->order;
-        pair.orderB = rb->order;
-        found.push_back(pair);
+    // Nothing moved, came, went or changed: Box2D would find the same touching pairs, so those that
+    // still count stay (a side pending destruction no longer counts).
+    std::vector<Pair> exited, entered;
+    std::vector<Ranked> stayed;
+    if (!dirty_) {
+        for (const Ranked& r : ranked_) {
+            auto* a = static_cast<Collider*>(world_.ResolveComponent(r.key.a));
+            auto* b = static_cast<Collider*>(world_.ResolveComponent(r.key.b));
+            if (a && b && Counts(*a, *b))
+                stayed.push_back(r);
+            else
+                exited.push_back(contacts_.at(r.key));
+        }
+    } else {
+        // Every body is a sensor at rest (no forces, no velocity), so solving would only integrate zeros:
+        // the contact manager alone pairs what moved and updates which pairs touch, without the
+        // solver's profile timers.
+        auto& manager = const_cast<b2ContactManager&>(b2world_->GetContactManager());
+        manager.FindNewContacts();
+        manager.Collide();
+        ++solvedSteps_;
+        dirty_ = false;
+        std::unordered_set<PairKey, PairKeyHash> found;
+        for (b2Contact* k = b2world_->GetContactList(); k; k = k->GetNext()) {
+            if (!k->IsTouching()) continue;
+            const Record* ra = FindRecord(HandleOf(k->GetFixtureA()));
+            const Record* rb = FindRecord(HandleOf(k->GetFixtureB()));
+            if (!ra || !rb) continue;
+            auto* a = static_cast<Collider*>(world_.ResolveComponent(ra->collider));
+            auto* b = static_cast<Collider*>(world_.ResolveComponent(rb->collider));
+            if (!a || !b || !Counts(*a, *b)) continue;
+            if (rb->order < ra->order) std::swap(ra, rb);
+            if (!found.insert({ra->collider, rb->collider}).second) continue;
+            if (contacts_.count({ra->collider, rb->collider})) continue;
+            Pair pair;
+            pair.a = ra->collider;
+            pair.b = rb->collider;
+            pair.orderA = ra->order;
+            pair.orderB = rb->order;
+            entered.push_back(pair);
+        }
+        // Only the changes are sorted; the pairs that stay keep their order.
+        std::sort(entered.begin(), entered.end(), [](const Pair& x, const Pair& y) {
+            return std::tie(x.orderA, x.orderB) < std::tie(y.orderA, y.orderB);
+        });
+        for (const Ranked& r : ranked_) {
+            if (found.count(r.key))
+                stayed.push_back(r);
+            else
+                exited.push_back(contacts_.at(r.key));
+        }
     }
-    std::sort(found.begin(), found.end(), before);
-    found.erase(std::unique(found.begin(), found.end(), same), found.end());
-
-    std::vector<Pair> exited, entered, stayed;
-    for (const Pair& p : contacts_)
-        if (std::none_of(found.begin(), found.end(), [&](const Pair& f) { return same(f, p); }))
-            exited.push_back(p);
-    for (const Pair& p : found) {
-        auto old =
-            std::find_if(contacts_.begin(), contacts_.end(), [&](const Pair& c) { return same(c, p); });
-        if (old != contacts_.end())
-            stayed.push_back(*old);
-        else
-            entered.push_back(p);
-    }
-    contacts_ = stayed;
+    for (const Pair& p : exited) contacts_.erase({p.a, p.b});
+    ranked_ = stayed;
 
     for (const Pair& p : exited) {
         Deliver(p, Call::Exit, true, false);
@@ -379,7 +438,7 @@ void Physics::AfterFixedStep(float dt) {
         if (!a || !b || !Counts(*a, *b) || FindContact(p.a, p.b)) continue;
         Pair entering = p;
         entering.entering = true;
-        contacts_.insert(std::upper_bound(contacts_.begin(), contacts_.end(), entering, before), entering);
+        AddContact(entering);
         Deliver(p, Call::Enter, true, true);
         Deliver(p, Call::Enter, false, true);
         if (Pair* live = FindContact(p.a, p.b)) {
@@ -387,9 +446,12 @@ void Physics::AfterFixedStep(float dt) {
             live->told.clear();
         }
     }
-    for (const Pair& p : stayed) {
-        Deliver(p, Call::Stay, true, true);
-        Deliver(p, Call::Stay, false, true);
+    Pair staying;
+    for (const Ranked& r : stayed) {
+        staying.a = r.key.a;
+        staying.b = r.key.b;
+        Deliver(staying, Call::Stay, true, true);
+        Deliver(staying, Call::Stay, false, true);
     }
 }
 

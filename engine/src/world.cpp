@@ -89,6 +89,7 @@ bool Component::IsLive() const {
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    ++owner_->world_->structureVersion_;
     if (!created_ || pendingDestroy_) return;
     World& w = TheWorld();
     if (on && owner_->Active() && !enableNotified_) {
@@ -144,16 +145,20 @@ void Entity::SetLayer(int layer) {
     layer_ = layer;
 }
 
-bool Entity::Active() const {
-    for (const Entity* e = this; e; e = e->Parent())
-        if (!e->activeSelf_) return false;
-    return true;
+void Entity::RefreshActive() {
+    const Entity* p = Parent();
+    bool now = activeSelf_ && (!p || p->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // the subtree below already agrees
+    activeInHierarchy_ = now;
+    for (auto h : children_)
+        if (Entity* child = world_->Resolve(h)) child->RefreshActive();
 }
 
 void Entity::SetActive(bool on) {
     if (activeSelf_ == on) return;
     bool was = Active();
     activeSelf_ = on;
+    RefreshActive();
     world_->ActivationChanged(*this, was);
 }
 
@@ -201,10 +206,12 @@ void Entity::SetParent(Entity* parent, bool keepWorldPose) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), id_), siblings.end());
     }
     parent_ = parent ? parent->id_ : Handle{};
+    ++world_->structureVersion_;
     if (parent) {
         parent->children_.push_back(id_);
         kept_ = false;
     }
+    RefreshActive();
     if (keepWorldPose) {
         SetPosition(worldPos);
         SetRotation(worldRot);
@@ -385,6 +392,15 @@ void World::Register(Component& c) {
     c.id_ = {index, slot.generation};
     c.serial_ = nextSerial_++;
     order_.push_back(c.id_);
+    if (c.hasFrame_) frameOrder_.push_back(c.id_);
+    if (c.hasFixedStep_) fixedOrder_.push_back(c.id_);
+    ++structureVersion_;
+    if (typeIndex_.empty()) return;
+    auto [it, fresh] = typeMembership_.try_emplace(std::type_index(typeid(c)));
+    if (fresh)
+        for (auto& [type, index] : typeIndex_)
+            if (index->matches(&c)) it->second.push_back(index.get());
+    for (TypeIndex* index : it->second) index->components.push_back(c.id_);
 }
 
 void World::AfterAttach(Component& c) {
@@ -474,12 +490,14 @@ void World::Destroy(Entity* entity) {
         e->pendingDestroy_ = true;
         for (auto& c : e->components_) c->pendingDestroy_ = true;
     }
+    ++structureVersion_;
     pendingDestroy_.push_back(entity->id_);
 }
 
 void World::Destroy(Component* component) {
     if (!component || component->pendingDestroy_) return;
     component->pendingDestroy_ = true;
+    ++structureVersion_;
     pendingComponentDestroy_.push_back(component->id_);
 }
 
@@ -571,6 +589,7 @@ void World::FreeComponent(Component& c) {
     components_[id.index].component = nullptr;
     freeComponents_.push_back(id.index);
     orderDirty_ = true;
+    ++structureVersion_;
     Entity& e = c.Owner();
     auto& list = e.components_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
@@ -597,11 +616,28 @@ void World::FreeEntity(Entity& e) {
 void World::CompactOrder() {
     if (!orderDirty_) return;
     std::erase_if(order_, [&](Handle h) { return !ResolveComponent(h); });
+    std::erase_if(frameOrder_, [&](Handle h) { return !ResolveComponent(h); });
+    std::erase_if(fixedOrder_, [&](Handle h) { return !ResolveComponent(h); });
     std::erase_if(rootOrder_, [&](Handle h) { return !Resolve(h); });
+    for (auto& [type, index] : typeIndex_)
+        std::erase_if(index->components, [&](Handle h) { return !ResolveComponent(h); });
     orderDirty_ = false;
 }
 
 // ---------------------------------------------------------------- world: queries
+
+const std::vector<Handle>& World::TypeList(std::type_index type, TypeTest matches) const {
+    auto [it, fresh] = typeIndex_.try_emplace(type);
+    if (!fresh) return it->second->components;
+    it->second = std::make_unique<TypeIndex>();
+    TypeIndex& index = *it->second;
+    index.matches = matches;
+    // The exact types seen so far learn of the new list through their next component.
+    typeMembership_.clear();
+    for (const Handle& h : order_)
+        if (Component* c = ResolveComponent(h); c && matches(c)) index.components.push_back(h);
+    return index.components;
+}
 
 Entity* World::FindByName(std::string_view name) const {
     for (auto h : rootOrder_)
@@ -867,9 +903,9 @@ void World::FixedSteps() {
         float saved = clock_.delta;
         clock_.delta = clock_.fixedStep;
         clock_.inFixedStep = true;
-        size_t n = order_.size();
+        size_t n = fixedOrder_.size();
         for (size_t i = 0; i < n; ++i) {
-            Component* c = ResolveComponent(order_[i]);
+            Component* c = ResolveComponent(fixedOrder_[i]);
             if (c && c->started_ && c->IsLive()) Guard(c, [&] { c->OnFixedStep(); });
         }
         ForEachService([&](Service& s) { s.AfterFixedStep(clock_.fixedStep); });
@@ -879,9 +915,9 @@ void World::FixedSteps() {
 }
 
 void World::Updates() {
-    size_t n = order_.size();
+    size_t n = frameOrder_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = ResolveComponent(order_[i]);
+        Component* c = ResolveComponent(frameOrder_[i]);
         if (c && c->started_ && c->IsLive()) Guard(c, [&] { c->OnFrame(); });
     }
 }

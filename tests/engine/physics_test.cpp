@@ -365,6 +365,95 @@ TEST_F(PhysicsTest, CallOrderFollowsCreationOrderOfTheColliders) {
                                      "z1 enter m2", "m2 enter z1", "m2 enter z2", "z2 enter m2"}));
 }
 
+TEST_F(PhysicsTest, PairsThatEnterLaterStayInCreationOrderAmongThoseAlreadyTouching) {
+    Zone("z1", {0, 0});
+    Entity& z2 = Zone("z2", {5, 0});
+    Zone("z3", {0, 0});
+    Mover("mover", {0, 0});
+    Step();
+    journal.Take();
+    z2.SetPosition({0, 0});
+    Step();
+    EXPECT_EQ(journal.Take(), (Lines{"z2 enter mover", "mover enter z2", "z1 stay mover", "mover stay z1",
+                                     "z3 stay mover", "mover stay z3"}));
+    Step();
+    EXPECT_EQ(journal.Take(), (Lines{"z1 stay mover", "mover stay z1", "z2 stay mover", "mover stay z2",
+                                     "z3 stay mover", "mover stay z3"}));
+}
+
+TEST_F(PhysicsTest, ABodyAddedRemovedOrReparentedChangesWhatMovesAtTheNextStep) {
+    Zone("zone", {0, 0});
+    Entity& crate = world.Create("crate");
+    crate.Add<BoxCollider>();
+    crate.Add<TriggerLog>(journal, "crate");
+    Entity& cart = world.Create("cart");
+    Step();
+    EXPECT_EQ(journal.Take(), Lines{});  // scenery
+    Body& own = crate.Add<Body>();
+    Step();
+    EXPECT_EQ(journal.Take(), Both("enter", "zone", "crate"));
+    own.SetEnabled(false);
+    Step();
+    EXPECT_EQ(journal.Take(), Both("exit", "zone", "crate"));
+    cart.Add<Body>();
+    crate.SetParent(&cart);
+    Step();
+    EXPECT_EQ(journal.Take(), Both("enter", "zone", "crate"));
+    world.Destroy(cart.Get<Body>());
+    Step();
+    EXPECT_EQ(journal.Take(), Both("exit", "zone", "crate"));
+}
+
+// A step in which nothing moved or changed leaves Box2D alone, yet reports what still touches.
+TEST_F(PhysicsTest, AStepWithNothingChangedSkipsTheSolverButStillReportsStays) {
+    Entity& zone = Zone("zone", {0, 0});
+    Entity& mover = Mover("mover", {0, 0});
+    Step();
+    ASSERT_EQ(journal.Take(), Both("enter"));
+    const uint64_t solved = physics().SolvedSteps();
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        EXPECT_EQ(journal.Take(), Both("stay"));
+    }
+    EXPECT_EQ(physics().SolvedSteps(), solved);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        Lines expected;
+    };
+    const std::vector<Case> cases = {
+        {"move away",
+         [&] {
+             mover.SetPosition({3, 0});
+         },
+         Both("exit")},
+        {"come back",
+         [&] {
+             mover.SetPosition({0, 0});
+         },
+         Both("enter")},
+        {"grow the zone",
+         [&] {
+             zone.Get<BoxCollider>()->size = {2, 2};
+         },
+         Both("stay")},
+        {"neither a trigger", [&] { zone.Get<BoxCollider>()->SetTrigger(false); }, Both("exit")},
+        {"a trigger again", [&] { mover.Get<CircleCollider>()->SetTrigger(true); }, Both("enter")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t before = physics().SolvedSteps();
+        c.change();
+        Step();
+        EXPECT_EQ(journal.Take(), c.expected);
+        EXPECT_EQ(physics().SolvedSteps(), before + 1);
+        Step();
+        EXPECT_EQ(physics().SolvedSteps(), before + 1);
+        journal.Take();
+    }
+}
+
 // ---------------------------------------------------------------- queries
 
 class QueryTest : public PhysicsTest {

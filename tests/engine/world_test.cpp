@@ -1,6 +1,7 @@
 // The frame contract, lifetimes and queries of the world.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -474,6 +475,140 @@ TEST(Queries, FindInCreationOrderWithAndWithoutInactive) {
     Entity& kid = w.Create("kid", &three);
     EXPECT_EQ(three.Child("kid"), &kid);  // children are found active or not
     EXPECT_EQ(three.Children(), (std::vector<Entity*>{&kid}));
+}
+
+namespace {
+
+struct Shape : Component {
+    int n = 0;
+};
+struct Round : Shape {};
+struct Square : Shape {};
+// A second base beside Component, as tap handlers are.
+struct Tagged {
+    virtual ~Tagged() = default;
+};
+struct TaggedRound : Round, Tagged {};
+
+template <class T>
+std::vector<int> Numbers(const World& w, bool includeInactive = false) {
+    std::vector<int> out;
+    for (T* t : w.FindAll<T>(includeInactive)) out.push_back(dynamic_cast<Shape*>(t)->n);
+    return out;
+}
+
+}  // namespace
+
+// Each queried type keeps its own list; components added after a type's first query must join every
+// list they belong to, in creation order, however the queries and additions interleave.
+TEST(Queries, TypeListsFollowAdditionsAndRemovalsInCreationOrder) {
+    World w;
+    EXPECT_TRUE(Numbers<Shape>(w).empty());
+    w.Create("1").Add<Round>().n = 1;
+    EXPECT_EQ(Numbers<Round>(w), (std::vector<int>{1}));
+    Entity& two = w.Create("2");
+    two.Add<Square>().n = 2;
+    w.Create("3").Add<Round>().n = 3;  // an exact type met before the next query type
+    EXPECT_EQ(Numbers<Tagged>(w), (std::vector<int>{}));
+    w.Create("4").Add<Round>().n = 4;  // joins Shape and Round though Tagged was queried since
+    auto& five = w.Create("5").Add<TaggedRound>();
+    five.n = 5;
+    Entity& six = w.Create("6");
+    six.Add<Square>().n = 6;
+    six.SetActive(false);
+    EXPECT_EQ(Numbers<Shape>(w), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Numbers<Shape>(w, true), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Numbers<Round>(w), (std::vector<int>{1, 3, 4, 5}));
+    EXPECT_EQ(Numbers<Square>(w, true), (std::vector<int>{2, 6}));
+    EXPECT_EQ(Numbers<Tagged>(w), (std::vector<int>{5}));
+    EXPECT_EQ(w.FindFirst<Square>(true)->n, 2);
+
+    w.Destroy(&two);
+    EXPECT_EQ(Numbers<Square>(w, true), (std::vector<int>{2, 6}));  // found until the end of the frame
+    w.RunFrame(kFrame);
+    EXPECT_EQ(Numbers<Square>(w, true), (std::vector<int>{6}));
+    w.Destroy(&five);
+    w.RunFrame(kFrame);
+    w.Create("7").Add<TaggedRound>().n = 7;  // may reuse a freed slot
+    EXPECT_EQ(Numbers<Round>(w), (std::vector<int>{1, 3, 4, 7}));
+    EXPECT_EQ(Numbers<Tagged>(w), (std::vector<int>{7}));
+    six.SetActive(true);
+    EXPECT_EQ(w.FindFirst<Square>()->n, 6);
+}
+
+// The active-in-hierarchy flag of every object in a subtree follows activation and reparenting.
+TEST(Queries, ActiveInTheHierarchyFollowsActivationAndReparentingOfAncestors) {
+    World w;
+    Entity& root = w.Create("root");
+    Entity& middle = w.Create("middle", &root);
+    Entity& leaf = w.Create("leaf", &middle);
+    Entity& off = w.Create("off", &middle);
+    off.SetActive(false);
+    Entity& other = w.Create("other");
+    auto state = [&] {
+        return std::vector<bool>{root.Active(), middle.Active(), leaf.Active(), off.Active(), other.Active()};
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<bool> expected;  // root, middle, leaf, off, other
+    };
+    const std::vector<Case> cases = {
+        {"as built", [] {}, {true, true, true, false, true}},
+        {"root off", [&] { root.SetActive(false); }, {false, false, false, false, true}},
+        {"middle moves to an active root",
+         [&] { middle.SetParent(&other); },
+         {false, true, true, false, true}},
+        {"that root goes off", [&] { other.SetActive(false); }, {false, false, false, false, false}},
+        {"back under the inactive root",
+         [&] { middle.SetParent(&root); },
+         {false, false, false, false, false}},
+        {"root on", [&] { root.SetActive(true); }, {true, true, true, false, false}},
+        {"off on", [&] { off.SetActive(true); }, {true, true, true, true, false}},
+        {"middle off and on",
+         [&] {
+             middle.SetActive(false);
+             middle.SetActive(true);
+         },
+         {true, true, true, true, false}},
+        {"leaf to the root",
+         [&] {
+             leaf.SetParent(nullptr);
+             other.SetActive(true);
+         },
+         {true, true, true, true, true}},
+        {"under an inactive object",
+         [&] {
+             other.SetActive(false);
+             leaf.SetParent(&other);
+         },
+         {true, true, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(state(), c.expected) << c.name;
+    }
+}
+
+// The passes skip components without frame or fixed-step calls of their own; one that inherits them
+// from a base still gets them.
+TEST(FrameContract, InheritedFrameAndFixedStepCallsStillRun) {
+    struct Counting : Component {
+        int frames = 0, steps = 0;
+        void OnFrame() override { ++frames; }
+        void OnFixedStep() override { ++steps; }
+    };
+    struct Inheriting : Counting {};
+    struct Plain : Component {};
+    World w;
+    Entity& e = w.Create("e");
+    e.Add<Plain>();
+    auto& inheriting = e.Add<Inheriting>();
+    auto& counting = e.Add<Counting>();
+    for (int i = 0; i < 3; ++i) w.RunFrame(0.02f);
+    EXPECT_EQ(inheriting.frames, 3);
+    EXPECT_EQ(inheriting.steps, 3);
+    EXPECT_EQ(counting.frames, 3);
 }
 
 // ---------------------------------------------------------------- transform

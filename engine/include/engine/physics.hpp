@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/handle.hpp"
@@ -99,6 +101,9 @@ public:
     // Whether the two colliders are in a trigger contact now.
     bool InContact(const Collider& a, const Collider& b) const;
     size_t ContactCount() const { return contacts_.size(); }
+    // Fixed steps since the start that asked Box2D for contacts; a step in which nothing moved or
+    // changed skips it.
+    uint64_t SolvedSteps() const { return solvedSteps_; }
 
     void AfterFixedStep(float dt) override;
 
@@ -117,8 +122,11 @@ private:
         b2Body* body = nullptr;
         b2Fixture* fixture = nullptr;
         bool moving = false;
-        Handle mover;  // the Body component that moves it
+        Handle mover;               // the Body component that moves it
+        uint64_t moverChecked = 0;  // the world's structure version when `mover` was found
+        enum class Shape { None, Box, Circle } shape = Shape::None;
         int layer = 0;
+        bool trigger = false;  // as the contact filter last saw it
         // The pose and geometry the body was last built with.
         Vec2 position;
         float rotation = 0;
@@ -133,6 +141,21 @@ private:
         bool entering = false;
         std::vector<Handle> told;
     };
+    struct PairKey {
+        Handle a, b;
+        bool operator==(const PairKey&) const = default;
+    };
+    struct PairKeyHash {
+        size_t operator()(const PairKey& k) const noexcept {
+            return std::hash<uint64_t>{}(k.a.Pack() * 0x9e3779b97f4a7c15ull ^ k.b.Pack());
+        }
+    };
+    // A contact's place in the call order.
+    struct Ranked {
+        Order a, b;
+        PairKey key;
+        bool operator<(const Ranked& o) const { return std::tie(a, b) < std::tie(o.a, o.b); }
+    };
     enum class Call { Enter, Stay, Exit };
     class LayerFilter;
 
@@ -144,6 +167,8 @@ private:
     const Record* FindRecord(Handle collider) const;
     bool Counts(const Collider& a, const Collider& b) const;
     Pair* FindContact(Handle a, Handle b);
+    void AddContact(const Pair& pair);
+    void RemoveContact(const PairKey& key);
     // Sends one kind of call for a pair to one side's components; with `requireContact` it stops as soon
     // as a call ends the pair.
     void Deliver(const Pair& pair, Call call, bool toSideA, bool requireContact);
@@ -154,7 +179,12 @@ private:
     std::unique_ptr<b2ContactFilter> filter_;
     std::unique_ptr<b2World> b2world_;
     std::unordered_map<Handle, Record> records_;
-    std::vector<Pair> contacts_;  // trigger pairs now in contact, in creation order
+    // Trigger pairs now in contact, and the same keys in creation order.
+    std::unordered_map<PairKey, Pair, PairKeyHash> contacts_;
+    std::vector<Ranked> ranked_;
+    // Something moved, came, went or changed since the last Box2D step.
+    bool dirty_ = true;
+    uint64_t solvedSteps_ = 0;
     uint32_t collides_[kLayerCount];
 };
 

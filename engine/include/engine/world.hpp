@@ -130,6 +130,9 @@ private:
     bool enableNotified_ = false;
     bool started_ = false;
     bool pendingDestroy_ = false;
+    // Whether the type has its own frame or fixed-step call: the passes skip those that have none.
+    bool hasFrame_ = true;
+    bool hasFixedStep_ = true;
     uint64_t serial_ = 0;  // creation order
 };
 
@@ -149,7 +152,7 @@ public:
     void SetLayer(int layer);
 
     bool ActiveSelf() const { return activeSelf_; }
-    bool Active() const;  // active in the hierarchy
+    bool Active() const { return activeInHierarchy_; }  // active in the hierarchy
     void SetActive(bool on);
     bool PendingDestroy() const { return pendingDestroy_; }
     // Survives scene loads (only roots can be kept).
@@ -204,6 +207,8 @@ private:
     friend class Component;
     explicit Entity(World& world) : world_(&world) {}
     Component& Attach(std::unique_ptr<Component> c);
+    // Brings the cached active-in-hierarchy flag of this object and its subtree up to date.
+    void RefreshActive();
 
     World* world_;
     Handle id_;
@@ -211,6 +216,7 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool pendingDestroy_ = false;
     bool kept_ = false;
     Handle parent_;
@@ -303,6 +309,9 @@ public:
     Entity* Resolve(Handle h) const;
     Component* ResolveComponent(Handle h) const;
     size_t EntityCount() const { return liveEntities_; }
+    // Changes whenever a component is added, removed, enabled, disabled or marked for destruction, or an
+    // object changes parent: what a service derives from the hierarchy holds while it stays the same.
+    uint64_t StructureVersion() const { return structureVersion_; }
 
     // --- queries (creation order; objects pending destruction are still found)
     template <class T>
@@ -419,6 +428,12 @@ private:
         SceneBuilder build;
         SceneCheck check;
     };
+    // The components of one queried type (or a subclass of it), in creation order.
+    using TypeTest = bool (*)(const Component*);
+    struct TypeIndex {
+        TypeTest matches = nullptr;
+        std::vector<Handle> components;
+    };
 
     uint32_t NextGeneration();
     void Register(Component& c);
@@ -449,6 +464,9 @@ private:
     std::string CheckScene(int index);
     void CheckSceneWiring(const std::vector<Handle>& created);
     void CompactOrder();
+    template <class T>
+    const std::vector<Handle>& TypeList() const;
+    const std::vector<Handle>& TypeList(std::type_index type, TypeTest matches) const;
     template <class F>
     void ForEachService(F&& f);
 
@@ -459,6 +477,8 @@ private:
     std::vector<ComponentSlot> components_;
     std::vector<uint32_t> freeComponents_;
     std::vector<Handle> order_;          // components in creation order
+    std::vector<Handle> frameOrder_;     // those with a frame call, in creation order
+    std::vector<Handle> fixedOrder_;     // those with a fixed-step call, in creation order
     std::vector<Handle> rootOrder_;      // entities in creation order
     std::vector<Handle> pendingStart_;   // created, waiting for their start call
     std::vector<Handle> pendingAwaken_;  // built, waiting for their creation call
@@ -472,11 +492,16 @@ private:
     uint64_t nextRoutineId_ = 1;
     uint64_t nextTimerId_ = 1;
     uint64_t nextSerial_ = 1;
+    uint64_t structureVersion_ = 0;
     int building_ = 0;
     size_t liveEntities_ = 0;
     bool orderDirty_ = false;
     double accumulator_ = 0;
     std::vector<std::string> checkedTemplates_;
+    // Query lists by queried type, built at the first query for the type and kept up to date as
+    // components are added; `typeMembership_` caches, per exact component type, the lists it joins.
+    mutable std::unordered_map<std::type_index, std::unique_ptr<TypeIndex>> typeIndex_;
+    mutable std::unordered_map<std::type_index, std::vector<TypeIndex*>> typeMembership_;
 
     std::unordered_map<std::string, TemplateBuilder> templates_;
     std::vector<SceneDef> scenes_;
@@ -527,7 +552,11 @@ T* Ref<T>::Get() const {
 template <class T, class... Args>
 T& Entity::Add(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "only components can be added");
-    auto& c = Attach(std::make_unique<T>(std::forward<Args>(args)...));
+    auto made = std::make_unique<T>(std::forward<Args>(args)...);
+    // Naming the member through T finds the nearest override, or Component's own empty call.
+    made->hasFrame_ = !std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>;
+    made->hasFixedStep_ = !std::is_same_v<decltype(&T::OnFixedStep), void (Component::*)()>;
+    auto& c = Attach(std::move(made));
     world_->AfterAttach(c);
     return static_cast<T&>(c);
 }
@@ -549,8 +578,14 @@ T* Entity::GetInParents() const {
 }
 
 template <class T>
+const std::vector<Handle>& World::TypeList() const {
+    return TypeList(std::type_index(typeid(T)),
+                    [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+}
+
+template <class T>
 T* World::FindFirst(bool includeInactive) const {
-    for (const Handle& h : order_) {
+    for (const Handle& h : TypeList<T>()) {
         Component* c = ResolveComponent(h);
         if (!c) continue;
         if (!includeInactive && !c->Owner().Active()) continue;
@@ -562,7 +597,7 @@ T* World::FindFirst(bool includeInactive) const {
 template <class T>
 std::vector<T*> World::FindAll(bool includeInactive) const {
     std::vector<T*> out;
-    for (const Handle& h : order_) {
+    for (const Handle& h : TypeList<T>()) {
         Component* c = ResolveComponent(h);
         if (!c) continue;
         if (!includeInactive && !c->Owner().Active()) continue;
