@@ -13,6 +13,7 @@
 
 #include "app/options.hpp"
 #include "content/content.hpp"
+#include "content/stand_ins.hpp"
 #include "engine/harness.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
@@ -158,6 +159,10 @@ int main(int argc, char** argv) {
     else
         std::fprintf(stderr, "checkout-shift: cannot write the log file %s\n", logPath.c_str());
 
+    if (!options.consentRegion.empty())
+        content::SetConsentRegion(options.consentRegion == "regulated"
+                                      ? services::ConsentRegion::Regulated
+                                      : services::ConsentRegion::Unregulated);
     int code = 0;
     try {
         if (!options.script.empty())

@@ -71,6 +71,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
             if (!value(out.script)) return false;
         } else if (a == "--screenshot") {
             if (!value(out.screenshot)) return false;
+        } else if (a == "--consent-region") {
+            if (!value(out.consentRegion)) return false;
+            if (out.consentRegion != "regulated" && out.consentRegion != "unregulated") {
+                error = "--consent-region takes regulated or unregulated, not '" + out.consentRegion + "'";
+                return false;
+            }
         } else if (a == "--seed") {
             if (!value(v)) return false;
             if (!ParseNumber(v, out.seed)) {
@@ -122,6 +128,8 @@ std::string Usage() {
            "  --frame-time S      headless and screenshot frame time in seconds (default 1/60)\n"
            "  --size WxH          the window's size (default 1280x720)\n"
            "  --seed N            seed of the random numbers\n"
+           "  --consent-region R  regulated or unregulated (default: regulated in the window, unregulated "
+           "headless)\n"
            "  --data-dir DIR      where the preferences and the log live\n"
            "                      (default $XDG_DATA_HOME/checkout-shift or ~/.local/share/checkout-shift)\n"
            "  --log FILE          write the log to FILE instead of DIR/game.log\n"

@@ -20,6 +20,7 @@ struct Options {
     std::string script;
     std::string screenshot;
     uint64_t seed = 0x5eed;
+    std::string consentRegion;  // empty: the mode's default
     std::optional<long> frames;
     float frameTime = 1.0f / 60.0f;
     int windowWidth = 1280;  // points

@@ -1,6 +1,7 @@
 // The placeholder main menu: the title and a play button that opens the game scene.
 #include "content/main_menu.hpp"
 
+#include "content/consent_part.hpp"
 #include "game/ads/ad_manager.hpp"
 #include "kit.hpp"
 
@@ -19,6 +20,7 @@ void BuildMainMenuScene(engine::World& world) {
     MakeButton(world, "PlayButton", canvas, {0.5f, 0.5f}, {0, -80}, {420, 130}, Look::Primary, "Play",
                /*fontSize=*/60)
         .AddListener(LoadScene(world, "GameScene"));
+    BuildConsentPart(world, canvas);
 }
 
 }  // namespace

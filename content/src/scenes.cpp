@@ -3,6 +3,7 @@
 #include "content/content.hpp"
 #include "content/game_scene.hpp"
 #include "content/main_menu.hpp"
+#include "content/stand_ins.hpp"
 #include "engine/locale.hpp"
 
 namespace content {
@@ -48,6 +49,7 @@ void RegisterScenes(engine::World& world) {
     auto path = std::filesystem::path(DataDir()) / "data" / "locales.json";
     if (!world.Use<engine::Localization>().LoadFile(path, error))
         engine::Log::Error("the localisation tables could not be read: " + error);
+    InstallStandIns(world);
     // Build indices are part of the game's contract: the menu is 0, the game 1, the tutorial 2.
     RegisterMainMenuScene(world);
     RegisterGameScene(world);

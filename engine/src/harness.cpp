@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/device.hpp"
 #include "engine/format.hpp"
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
@@ -58,7 +59,21 @@ void Harness::MakeWorld() {
     world_->Use<Input>();
     world_->Use<Ui>();
     if (options_.setup) options_.setup(*world_);
+    for (auto& hook : worldHooks_) hook(*world_);
     quitted_ = false;
+    urlMark_ = 0;
+}
+
+void Harness::Mark() {
+    mark_ = sink_->Size();
+    Device* device = world_->Find<Device>();
+    urlMark_ = device ? device->OpenedUrls().size() : 0;
+}
+
+std::optional<std::string> Harness::LastOpenedUrl() const {
+    Device* device = world_->Find<Device>();
+    if (!device || device->OpenedUrls().size() <= urlMark_) return std::nullopt;
+    return device->OpenedUrls().back();
 }
 
 Input& Harness::In() {
@@ -189,6 +204,41 @@ void Harness::Click(std::string_view buttonName) {
     In().FeedPointerDown(centre);
     Frames(1);
     In().FeedPointerUp(centre);
+    Frames(1);
+}
+
+void Harness::ClickLink(std::string_view labelName, const std::optional<std::string>& id) {
+    Entity* e = Find(labelName);
+    auto* label = e ? e->Get<Label>() : nullptr;
+    if (!label) throw HarnessFailure("no active label named '" + std::string(labelName) + "'");
+    const TextLayout& layout = label->Layout();
+    std::optional<Vec2> point;
+    if (id) {
+        for (const LinkRect& link : layout.links)
+            if (link.id == *id) {
+                point = Vec2{link.rect.x + link.rect.w * 0.5f, link.rect.y + link.rect.h * 0.5f};
+                break;
+            }
+        if (!point) throw HarnessFailure("'" + std::string(labelName) + "' has no link '" + *id + "'");
+    } else {
+        // The middle of the first run of plain text.
+        for (const TextLine& line : layout.lines) {
+            for (const PlacedRun& run : line.runs) {
+                Vec2 p{run.rect.x + run.rect.w * 0.5f, run.rect.y + run.rect.h * 0.5f};
+                if (run.link.empty() && run.rect.w > 0 && !label->LinkAt(p)) {
+                    point = p;
+                    break;
+                }
+            }
+            if (point) break;
+        }
+        if (!point) throw HarnessFailure("'" + std::string(labelName) + "' has no text outside its links");
+    }
+    pointer_ = *point;
+    In().FeedPointerMove(*point);
+    In().FeedPointerDown(*point);
+    Frames(1);
+    In().FeedPointerUp(*point);
     Frames(1);
 }
 

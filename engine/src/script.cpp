@@ -1,6 +1,7 @@
 // The harness script language: one command a line (docs/scripts.md).
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <variant>
@@ -12,10 +13,7 @@ namespace engine {
 
 namespace {
 
-// A mistake in the script itself (exit 2), as opposed to an expectation that failed (exit 1).
-struct ScriptError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+// An expectation that failed (exit 1), as opposed to a mistake in the script itself (exit 2).
 struct ExpectFailed : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -110,6 +108,11 @@ std::string Quote(const std::string& s) {
             out += c;
     }
     return out + "\"";
+}
+
+std::map<std::string, ScriptFamilyMaker>& Families() {
+    static std::map<std::string, ScriptFamilyMaker> families;
+    return families;
 }
 
 // A harness command that could not be carried out counts as a failed expectation.
@@ -243,9 +246,26 @@ public:
                 report_ += h_.DumpLog();
             else
                 throw ScriptError("dump takes prefs, scene or log");
+        } else if (cmd == "click-link") {
+            need(2, 2);
+            std::optional<std::string> id;
+            if (args[2].quoted || args[2].text != "none") id = args[2].text;
+            Guard([&] {
+                h_.ClickLink(args[1].text, id);
+                return 0;
+            });
         } else if (cmd == "expect") {
             if (args.size() < 2) throw ScriptError("expect needs what to check");
             Expect(args);
+        } else if (auto family = Families().find(cmd); family != Families().end()) {
+            auto& commands = families_[cmd];
+            if (!commands) commands = family->second(h_);
+            std::vector<std::string> words;
+            for (size_t i = 1; i < args.size(); ++i) words.push_back(args[i].text);
+            Guard([&] {
+                commands->Run(h_, words);
+                return 0;
+            });
         } else {
             throw ScriptError("unknown command '" + cmd + "'");
         }
@@ -328,6 +348,21 @@ private:
             if (found != want)
                 throw ExpectFailed("count of " + args[2].text + ": expected " + std::to_string(want) +
                                    ", found " + std::to_string(found));
+        } else if (what == "suspended") {
+            need(1);
+            bool want = Bool(args[2]);
+            bool found = h_.TheWorld().Suspended();
+            if (found != want)
+                throw ExpectFailed(std::string("the world is ") + (found ? "" : "not ") + "suspended");
+        } else if (what == "url") {
+            need(1);
+            std::optional<std::string> found = h_.LastOpenedUrl();
+            if (!args[2].quoted && args[2].text == "none") {
+                if (found) throw ExpectFailed("a link was opened: " + Quote(*found));
+            } else if (found != args[2].text) {
+                throw ExpectFailed("expected the link " + Quote(args[2].text) + " opened, found " +
+                                   (found ? Quote(*found) : std::string("none")));
+            }
         } else if (what == "timescale") {
             need(1);
             double want = Number(args[2], "time scale");
@@ -360,9 +395,14 @@ private:
 
     Harness& h_;
     std::string& report_;
+    std::map<std::string, std::unique_ptr<ScriptCommands>> families_;
 };
 
 }  // namespace
+
+void AddScriptFamily(const std::string& name, ScriptFamilyMaker make) {
+    Families()[name] = std::move(make);
+}
 
 int RunScript(const std::string& scriptText, const std::string& scriptName, HarnessOptions options,
               std::string& report) {

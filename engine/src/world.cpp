@@ -851,6 +851,7 @@ void World::RunFrame(float realFrameTime) {
     clock_.unscaledDelta = realFrameTime;
     clock_.unscaledTime += realFrameTime;
     gPostClock = clock_.unscaledTime;
+    if (suspended_) return SuspendedFrame();
     // Until the start calls are done the scaled clocks are provisional: a scale set by a start call
     // decides this frame's, so a game that opens paused loses no time to its first frame.
     const double before = clock_.time;
@@ -867,6 +868,18 @@ void World::RunFrame(float realFrameTime) {
     ForEachService([&](Service& s) { s.RouteTaps(); });  // 6
     ForEachService([&](Service& s) { s.Draw(); });       // 7
     RunRoutines(true);                                   // 8
+    ApplyDestructions();
+    if (pendingScene_ >= 0) PerformRequestedLoad(pendingScene_);
+    ForEachService([&](Service& s) { s.EndFrame(); });
+    CompactOrder();
+}
+
+void World::SuspendedFrame() {
+    clock_.delta = 0;
+    ForEachService([&](Service& s) { s.BeginFrame(); });
+    RunPosts();
+    ForEachService([&](Service& s) { s.RouteTaps(); });
+    ForEachService([&](Service& s) { s.Draw(); });
     ApplyDestructions();
     if (pendingScene_ >= 0) PerformRequestedLoad(pendingScene_);
     ForEachService([&](Service& s) { s.EndFrame(); });

@@ -32,6 +32,11 @@ struct HarnessFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A mistake in a script itself (an unknown command, a bad argument): the script-error exit code.
+struct ScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 class Harness {
 public:
     explicit Harness(HarnessOptions options);
@@ -42,6 +47,8 @@ public:
 
     // --- the application
     void Launch();  // a new world on the same data directory
+    // Runs after the setup on every later world (each Launch), so a script's settings outlive a launch.
+    void OnWorldMade(std::function<void(World&)> hook) { worldHooks_.push_back(std::move(hook)); }
     void LoadScene(std::string_view name);
     void Pause();  // the application loses focus
     void Resume();
@@ -64,6 +71,8 @@ public:
     void Drag(Vec2 fromWorld, Vec2 toWorld, double seconds = 0.25);
     void Tap(std::string_view objectName);    // press and release on the object's position
     void Click(std::string_view buttonName);  // press and release on the button's screen rectangle
+    // Press and release on the link `id` of the label, or (no id) on a point of it outside every link.
+    void ClickLink(std::string_view labelName, const std::optional<std::string>& id);
     void Key(engine::Key key);
     void Type(std::string_view inputName, std::string_view text);
 
@@ -80,7 +89,9 @@ public:
 
     // --- the log
     MemorySink& LogSink() { return *sink_; }
-    void Mark() { mark_ = sink_->Size(); }
+    void Mark();
+    // The last link the device opened since `Mark()`.
+    std::optional<std::string> LastOpenedUrl() const;
     size_t MarkIndex() const { return mark_; }
     bool LogHas(std::string_view text) const { return sink_->Has(text, mark_); }
     bool LogContains(std::string_view fragment) const { return sink_->Contains(fragment, mark_); }
@@ -101,7 +112,22 @@ private:
     bool quitted_ = false;
     bool ownsDir_ = false;
     Vec2 pointer_;  // the screen point last moved to
+    size_t urlMark_ = 0;
+    std::vector<std::function<void(World&)>> worldHooks_;
 };
+
+// A family of script commands that a layer adds under its first word (say "ads"): each script run makes
+// its own handler at the family's first use, so the settings it keeps hold for the whole script.
+class ScriptCommands {
+public:
+    virtual ~ScriptCommands() = default;
+    // Carries out the words after the family's name; throws ScriptError for a bad argument and
+    // HarnessFailure for a check that did not hold.
+    virtual void Run(Harness& harness, const std::vector<std::string>& args) = 0;
+};
+using ScriptFamilyMaker = std::function<std::unique_ptr<ScriptCommands>(Harness&)>;
+// Adds the family `name`, or replaces the one of that name.
+void AddScriptFamily(const std::string& name, ScriptFamilyMaker make);
 
 // Runs a script of harness commands (see docs/scripts.md). Returns 0 when every expectation held,
 // 1 when one failed, 2 on a script error; `report` gets the messages (with the script line).

@@ -362,6 +362,11 @@ public:
     void Quit();  // quit calls, then the quit flag
     void RequestQuit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
+    // While suspended (a full-screen overlay holds the game) a frame runs no starts, fixed steps, frame
+    // calls, scheduled calls or sequences and the scaled clock stands still; the dispatcher, taps,
+    // drawing and the end of the frame go on. The time scale is left alone. Counts from the next frame.
+    void SetSuspended(bool on) { suspended_ = on; }
+    bool Suspended() const { return suspended_; }
 
     // --- main-thread dispatcher (unscaled time; safe to post from any thread)
     void Post(std::function<void()> call, double delaySeconds = 0);
@@ -445,6 +450,7 @@ private:
     void NotifyDisable(Entity& e, bool root);
     void DisableComponent(Component& c);
     void AdvanceScaledClock(double before, float realFrameTime);
+    void SuspendedFrame();
     void StartPending();
     void FixedSteps();
     void Updates();
@@ -511,6 +517,7 @@ private:
     int pendingScene_ = -1;
     std::vector<std::string> sceneErrors_;
     bool quitRequested_ = false;
+    bool suspended_ = false;
     Vec2 screenSize_{1920, 1080};
 
     std::vector<std::pair<std::type_index, std::unique_ptr<Service>>> services_;

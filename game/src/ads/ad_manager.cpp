@@ -2,11 +2,37 @@
 
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
+#include "game/ads/ad_config.hpp"
 #include "game/saving/save_manager.hpp"
 
 namespace game {
 
+using services::AdError;
+using services::AdFormat;
+using services::AdInfo;
+
+namespace {
+
+constexpr float kRetryDelay = 5;  // seconds of game time before a failed load is tried again
+
+void Say(const std::string& text) {
+    engine::Log::Info("[AdRelaySample] " + text);
+}
+
+}  // namespace
+
 engine::Ref<AdManager> AdManager::Instance;
+
+template <class... A>
+std::function<void(const A&...)> AdManager::Live(void (AdManager::*handler)(const A&...)) {
+    return [self = engine::Ref<AdManager>(this), handler](const A&... args) {
+        if (AdManager* manager = self.Get()) (manager->*handler)(args...);
+    };
+}
+
+services::AdNetwork& AdManager::Network() const {
+    return TheWorld().Use<services::Ads>().Network();
+}
 
 void AdManager::OnCreate() {
     if (Instance && Instance.Get() != this) {
@@ -17,22 +43,147 @@ void AdManager::OnCreate() {
     if (!Owner().Parent()) Owner().KeepAcrossLoads();
 }
 
+void AdManager::OnStart() {
+    if (TheWorld().Preferences().GetInt("ICA", 0) != 0) InitAds();
+}
+
+void AdManager::OnDisable() {
+    DisableAds();
+    if (interstitialAd) interstitialAd->Destroy();
+}
+
+void AdManager::OnDestroy() {
+    OnDisable();
+}
+
+void AdManager::InitAds() {
+    if (!AdConfig::Usable()) {
+        engine::Log::Warning("the ads stay off: the ad configuration is incomplete (see the earlier errors)");
+        return;
+    }
+    services::AdNetwork& network = Network();
+    Say("AdRelay.ValidateIntegration");
+    network.CheckIntegration();
+    Say("Engine version " + network.EngineVersion());
+    Say("Register initialization callbacks");
+    network.started.Subscribe(Live(&AdManager::SdkInitializationCompletedEvent));
+    network.startFailed.Subscribe(Live(&AdManager::SdkInitializationFailedEvent));
+    Say("AdRelay SDK initialization");
+    network.Start(AdConfig::AppKey());
+    network.SetPauseWhileShown(true);
+}
+
+void AdManager::SdkInitializationCompletedEvent(const services::AdNetworkConfig& config) {
+    Say("Received SdkInitializationCompletedEvent with Config: " + config.ToString());
+    EnableAds();
+    LoadInterstitialAd();
+    LoadRewardedAd();
+}
+
+void AdManager::SdkInitializationFailedEvent(const AdError& error) {
+    Say("Received SdkInitializationFailedEvent with Error: " + error.ToString());
+}
+
+void AdManager::EnableAds() {
+    services::AdNetwork& network = Network();
+    network.impression.Subscribe(Live(&AdManager::ImpressionDataReadyEvent));
+
+    rewardedVideoAd = network.MakeAd(AdFormat::Rewarded, AdConfig::RewardedVideoAdUnitId());
+    auto& r = *rewardedVideoAd;
+    r.loaded.Subscribe(Live(&AdManager::RewardedVideoOnLoadedEvent));
+    r.loadFailed.Subscribe(Live(&AdManager::RewardedVideoOnAdLoadFailedEvent));
+    r.displayed.Subscribe(Live(&AdManager::RewardedVideoOnAdDisplayedEvent));
+    r.displayFailed.Subscribe(Live(&AdManager::RewardedVideoOnAdDisplayedFailedEvent));
+    r.rewarded.Subscribe(Live(&AdManager::RewardedVideoOnAdRewardedEvent));
+    r.clicked.Subscribe(Live(&AdManager::RewardedVideoOnAdClickedEvent));
+    r.closed.Subscribe(Live(&AdManager::RewardedVideoOnAdClosedEvent));
+    r.infoChanged.Subscribe(Live(&AdManager::RewardedVideoOnAdInfoChangedEvent));
+
+    services::BannerLayout layout;
+    layout.width = -1;
+    layout.bottomCentre = true;
+    layout.showWhenLoaded = true;
+    layout.keepInSafeArea = false;
+    bannerAd = network.MakeAd(AdFormat::Banner, AdConfig::BannerAdUnitId(), layout);
+    auto& b = *bannerAd;
+    b.loaded.Subscribe(Live(&AdManager::BannerOnAdLoadedEvent));
+    b.loadFailed.Subscribe(Live(&AdManager::BannerOnAdLoadFailedEvent));
+    b.displayed.Subscribe(Live(&AdManager::BannerOnAdDisplayedEvent));
+    b.displayFailed.Subscribe(Live(&AdManager::BannerOnAdDisplayFailedEvent));
+    b.clicked.Subscribe(Live(&AdManager::BannerOnAdClickedEvent));
+    b.collapsed.Subscribe(Live(&AdManager::BannerOnAdCollapsedEvent));
+    b.leftApplication.Subscribe(Live(&AdManager::BannerOnAdLeftApplicationEvent));
+    b.expanded.Subscribe(Live(&AdManager::BannerOnAdExpandedEvent));
+
+    interstitialAd = network.MakeAd(AdFormat::Interstitial, AdConfig::InterstitalAdUnitId());
+    auto& i = *interstitialAd;
+    i.loaded.Subscribe(Live(&AdManager::InterstitialOnAdLoadedEvent));
+    i.loadFailed.Subscribe(Live(&AdManager::InterstitialOnAdLoadFailedEvent));
+    i.displayed.Subscribe(Live(&AdManager::InterstitialOnAdDisplayedEvent));
+    i.displayFailed.Subscribe(Live(&AdManager::InterstitialOnAdDisplayFailedEvent));
+    i.clicked.Subscribe(Live(&AdManager::InterstitialOnAdClickedEvent));
+    i.closed.Subscribe(Live(&AdManager::InterstitialOnAdClosedEvent));
+    i.infoChanged.Subscribe(Live(&AdManager::InterstitialOnAdInfoChangedEvent));
+}
+
+void AdManager::DisableAds() {
+    DestroyBannerAd();
+}
+
+// ---------------------------------------------------------------- operations
+
 void AdManager::ShowInterstitialAd() {
-    // No ad network yet: nothing is ever ready to show.
+    if (interstitialAd && interstitialAd->IsReady()) interstitialAd->Show();
 }
 
 void AdManager::ShowInterstitialAd(int sceneId) {
+    if (interstitialAd && interstitialAd->IsReady()) {
+        sceneToLoad = sceneId;
+        loadScene = true;
+        interstitialAd->Show();
+        return;
+    }
     ClearSaveAndLoad(TheWorld(), sceneId);
 }
 
+bool AdManager::IsRewardedVideoAvailable() const {
+    return rewardedVideoAd && rewardedVideoAd->IsReady();
+}
+
 void AdManager::ShowRewardedAd() {
-    // No ad network yet: nothing is ever ready to show.
+    if (rewardedVideoAd && rewardedVideoAd->IsReady()) rewardedVideoAd->Show();
+}
+
+void AdManager::LoadInterstitialAd() {
+    if (interstitialAd) interstitialAd->Load();
+}
+void AdManager::LoadRewardedAd() {
+    if (rewardedVideoAd) rewardedVideoAd->Load();
+}
+void AdManager::LoadBannerAd() {
+    if (bannerAd) bannerAd->Load();
+}
+void AdManager::ShowBannerAd() {
+    if (bannerAd) bannerAd->Show();
+}
+void AdManager::HideBannerAd() {
+    if (bannerAd) bannerAd->Hide();
+}
+void AdManager::DestroyBannerAd() {
+    if (bannerAd) bannerAd->Destroy();
+}
+
+void AdManager::LoadPendingScene() {
+    if (!loadScene) return;
+    loadScene = false;
+    ClearSaveAndLoad(TheWorld(), sceneToLoad);
 }
 
 void AdManager::ClearSaveAndLoad(engine::World& world, int sceneId) {
     if (SaveManager::Instance) {
         SaveManager::Instance->ClearSave();
     } else {
+        // Without a save manager the keys go all the same, so the load never brings back a cleared game.
         auto& prefs = world.Preferences();
         prefs.Delete(SaveManager::kSaveKey);
         prefs.Delete("TotalMoney");
@@ -41,6 +192,93 @@ void AdManager::ClearSaveAndLoad(engine::World& world, int sceneId) {
         engine::Log::Info("Save data cleared.");
     }
     world.LoadScene(sceneId);
+}
+
+// ---------------------------------------------------------------- handlers
+
+void AdManager::ImpressionDataReadyEvent(const services::Impression& data) {
+    Say("Received ImpressionDataReadyEvent ToString(): " + data.ToString());
+    Say("Received ImpressionDataReadyEvent allData: " + data.AllData());
+}
+
+void AdManager::RewardedVideoOnLoadedEvent(const AdInfo& info) {
+    Say("Received RewardedVideoOnLoadedEvent With AdInfo: " + info.ToString());
+}
+void AdManager::RewardedVideoOnAdLoadFailedEvent(const AdError& error) {
+    Schedule("LoadRewardedAd", kRetryDelay, [this] { LoadRewardedAd(); });
+    Say("Received RewardedVideoOnAdLoadFailedEvent With Error: " + error.ToString());
+}
+void AdManager::RewardedVideoOnAdDisplayedEvent(const AdInfo& info) {
+    Say("Received RewardedVideoOnAdDisplayedEvent With AdInfo: " + info.ToString());
+}
+void AdManager::RewardedVideoOnAdDisplayedFailedEvent(const AdError& error) {
+    Say("Received RewardedVideoOnAdDisplayedFailedEvent With Error: " + error.ToString());
+}
+void AdManager::RewardedVideoOnAdRewardedEvent(const AdInfo& info, const services::AdReward& reward) {
+    Say("Received RewardedVideoOnAdRewardedEvent With AdInfo: " + info.ToString() +
+        " and Reward: " + reward.ToString());
+}
+void AdManager::RewardedVideoOnAdClickedEvent(const AdInfo& info) {
+    Say("Received RewardedVideoOnAdClickedEvent With AdInfo: " + info.ToString());
+}
+void AdManager::RewardedVideoOnAdClosedEvent(const AdInfo& info) {
+    LoadRewardedAd();
+    Say("Received RewardedVideoOnAdClosedEvent With AdInfo: " + info.ToString());
+}
+void AdManager::RewardedVideoOnAdInfoChangedEvent(const AdInfo& info) {
+    Say("Received RewardedVideoOnAdInfoChangedEvent With AdInfo " + info.ToString());
+}
+
+void AdManager::BannerOnAdLoadedEvent(const AdInfo& info) {
+    Say("Received BannerOnAdLoadedEvent With AdInfo: " + info.ToString());
+}
+void AdManager::BannerOnAdLoadFailedEvent(const AdError& error) {
+    Schedule("LoadBannerAd", kRetryDelay, [this] { LoadBannerAd(); });
+    Say("Received BannerOnAdLoadFailedEvent With Error: " + error.ToString());
+}
+void AdManager::BannerOnAdDisplayedEvent(const AdInfo& info) {
+    Say("Received BannerOnAdDisplayedEvent With AdInfo: " + info.ToString());
+}
+void AdManager::BannerOnAdDisplayFailedEvent(const AdError& error) {
+    Say("Received BannerOnAdDisplayFailedEvent With AdInfoError: " + error.ToString());
+}
+void AdManager::BannerOnAdClickedEvent(const AdInfo& info) {
+    Say("Received BannerOnAdClickedEvent With AdInfo: " + info.ToString());
+}
+void AdManager::BannerOnAdCollapsedEvent(const AdInfo& info) {
+    Say("Received BannerOnAdCollapsedEvent With AdInfo: " + info.ToString());
+}
+void AdManager::BannerOnAdLeftApplicationEvent(const AdInfo& info) {
+    Say("Received BannerOnAdLeftApplicationEvent With AdInfo: " + info.ToString());
+}
+void AdManager::BannerOnAdExpandedEvent(const AdInfo& info) {
+    Say("Received BannerOnAdExpandedEvent With AdInfo: " + info.ToString());
+}
+
+void AdManager::InterstitialOnAdLoadedEvent(const AdInfo& info) {
+    Say("Received InterstitialOnAdLoadedEvent With AdInfo: " + info.ToString());
+}
+void AdManager::InterstitialOnAdLoadFailedEvent(const AdError& error) {
+    Schedule("LoadInterstitialAd", kRetryDelay, [this] { LoadInterstitialAd(); });
+    Say("Received InterstitialOnAdLoadFailedEvent With Error: " + error.ToString());
+}
+void AdManager::InterstitialOnAdDisplayedEvent(const AdInfo& info) {
+    Say("Received InterstitialOnAdDisplayedEvent With AdInfo: " + info.ToString());
+}
+void AdManager::InterstitialOnAdDisplayFailedEvent(const AdError& error) {
+    Say("Received InterstitialOnAdDisplayFailedEvent With InfoError: " + error.ToString());
+    LoadPendingScene();
+}
+void AdManager::InterstitialOnAdClickedEvent(const AdInfo& info) {
+    Say("Received InterstitialOnAdClickedEvent With AdInfo: " + info.ToString());
+}
+void AdManager::InterstitialOnAdClosedEvent(const AdInfo& info) {
+    LoadInterstitialAd();
+    Say("Received InterstitialOnAdClosedEvent With AdInfo: " + info.ToString());
+    LoadPendingScene();
+}
+void AdManager::InterstitialOnAdInfoChangedEvent(const AdInfo& info) {
+    Say("Received InterstitialOnAdInfoChangedEvent With AdInfo: " + info.ToString());
 }
 
 }  // namespace game

@@ -1,0 +1,24 @@
+#include "game/ads/consent.hpp"
+
+#include "engine/prefs.hpp"
+#include "game/ads/ad_manager.hpp"
+
+namespace game {
+
+void Consent::OnStart() {
+    if (TheWorld().Preferences().GetInt("ICA", 0) == 0) consentPanel->SetActive(true);
+}
+
+void Consent::AcceptConsent() {
+    consentPanel->SetActive(false);
+    auto& prefs = TheWorld().Preferences();
+    prefs.SetInt("ICA", 1);
+    prefs.Save();
+    if (AdManager::Instance) AdManager::Instance->InitAds();
+}
+
+void Consent::CheckWiring(engine::WiringCheck& check) const {
+    check.NeedRef(consentPanel, "consentPanel");
+}
+
+}  // namespace game
