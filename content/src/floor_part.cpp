@@ -77,8 +77,9 @@ void BuildBelt(GameSceneParts& parts, engine::Entity& floorCanvas) {
 
     auto& source = AddSfx(world, "ConveyorSFX", &beltObject);
 
+    // Under the band's left end: a 20:9 window trims the top of the view to the HUD strip.
     engine::Label& timer =
-        Pill(world, floorCanvas, "BeltTimerText", {-8.55f, 3.93f}, {1.3f, 0.46f}, palette::kDeepBlue, 32);
+        Pill(world, floorCanvas, "BeltTimerText", {-8.55f, 1.95f}, {1.3f, 0.46f}, palette::kDeepBlue, 32);
     engine::Entity& clock = world.Create("BeltTimerIcon", &timer.Owner());
     Place(clock, {0, 0.5f}, {22, 0}, {34, 34});
     AddImage(clock, "icon_clock", palette::kWhite).raycastTarget = false;

@@ -2,8 +2,10 @@
 #include "content/game_scene.hpp"
 
 #include "game/floor/item_data.hpp"
+#include "game/front/settings_manager.hpp"
 #include "game/shift/day_system.hpp"
 #include "kit.hpp"
+#include "settings_part.hpp"
 
 namespace content {
 
@@ -22,6 +24,11 @@ void BuildGameScene(engine::World& world) {
     WireShiftPart(parts);
     WireFloorPart(parts);
     WireCounterPart(parts);
+
+    SettingsPanelParts settings = BuildSettingsPanel(world, *parts.canvas, /*withLanguages=*/false);
+    ClickThen(*parts.settingsButton, *settings.settings,
+              Call(settings.settings, &game::SettingsManager::OpenSettings));
+    FrameRateReadout(world, *parts.canvas);
     AddMusic(world);
 }
 

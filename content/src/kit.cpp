@@ -2,6 +2,7 @@
 
 #include "content/sounds.hpp"
 #include "engine/input.hpp"
+#include "game/front/camera_screen_resolution.hpp"
 
 namespace content {
 
@@ -227,8 +228,10 @@ engine::Camera& MainCamera(engine::World& world) {
     engine::Entity& camera = world.Create("Main Camera");
     camera.SetPosition({0, 0, -10});
     auto& cam = camera.Add<engine::Camera>();
-    cam.orthographicSize = 5.4f;
+    cam.orthographicSize = kOrthoSize;
     cam.background = kCream;
+    // Every window shape shows the same world width as the 16:9 reference.
+    camera.Add<game::CameraScreenResolution>().orthoSizeAtTarget = kOrthoSize;
     return cam;
 }
 

@@ -129,7 +129,10 @@ std::function<void()> LoadScene(engine::World& world, std::string scene);
 
 // ---------------------------------------------------------------- camera and canvas
 
-// "Main Camera": orthographic, 10.8 units tall, on the cream background.
+// Half the world's visible height at 16:9: 19.2 x 10.8 units, one unit 100 reference pixels.
+inline constexpr float kOrthoSize = 5.4f;
+// "Main Camera": orthographic, 10.8 units tall at 16:9, on the cream background, fitted to the window's
+// shape so its visible width stays 19.2 units.
 engine::Camera& MainCamera(engine::World& world);
 // "Canvas": the screen canvas (1920 x 1080 reference).
 engine::Entity& ScreenCanvas(engine::World& world);

@@ -27,18 +27,22 @@ constexpr float kTopBarHeight = (kHudZone.max.y - kHudZone.min.y) * 100.0f;
 
 // The HUD: chips for the day, the clock, the money and the lives, the penalty bar, the round buttons and
 // the report chip, each wired to what it shows or does.
-void BuildHud(engine::World& world, engine::Entity& canvas, game::DaySystem& day,
-              game::PenaltyBarManager& penalty, game::TotalMoneyDisplay& wallet) {
+void BuildHud(GameSceneParts& parts, game::DaySystem& day, game::PenaltyBarManager& penalty,
+              game::TotalMoneyDisplay& wallet) {
+    engine::World& world = *parts.world;
+    engine::Entity& canvas = *parts.canvas;
     engine::Entity& bar = world.Create("TopBar", &canvas);
     PlaceAlongTop(bar, {0, 0}, {0, kTopBarHeight});
     AddImage(bar, "panel", kDeepBlue);
 
     engine::Button& menu = RoundButton(world, "MenuButton", bar, 62, "icon_menu");
-    day.dayCounterText = &Chip(world, "DayChip", "DayCounterText", bar, 124, 170, "icon_day", "1");
-    day.dayTimerText = &Chip(world, "ClockChip", "DayTimerText", bar, 310, 230, "icon_clock", "3:00");
-    wallet.totalMoneyTexts = {&Chip(world, "MoneyChip", "MoneyText", bar, 556, 280, "icon_coin", "0")};
+    // Beside the menu button, so the continue and game-over panels cover it like the rest of the strip.
+    parts.settingsButton = &RoundButton(world, "SettingsButton", bar, 154, "icon_gear");
+    day.dayCounterText = &Chip(world, "DayChip", "DayCounterText", bar, 216, 150, "icon_day", "1");
+    day.dayTimerText = &Chip(world, "ClockChip", "DayTimerText", bar, 382, 210, "icon_clock", "3:00");
+    wallet.totalMoneyTexts = {&Chip(world, "MoneyChip", "MoneyText", bar, 608, 250, "icon_coin", "0")};
     day.remainingLivesText =
-        &Chip(world, "LivesChip", "RemainingLivesText", bar, 852, 196, "icon_heart", "5 / 5");
+        &Chip(world, "LivesChip", "RemainingLivesText", bar, 874, 180, "icon_heart", "5 / 5");
 
     // The penalty bar: a caption over a track with a coral fill.
     Text(world, "PenaltyBarCaption", bar, {0, 0.5f}, {1202, 26}, {280, 36}, "MISTAKES", 26, kCream);
@@ -173,7 +177,7 @@ void BuildShiftPart(GameSceneParts& parts) {
     day.endDayClip = Clip(world, "end_day");
     day.countdownClip = Clip(world, "countdown");
 
-    BuildHud(world, *parts.canvas, day, penalty, wallet);
+    BuildHud(parts, day, penalty, wallet);
     BuildPanels(world, *parts.canvas, day, penalty);
 
     day.totalMoneyDisplay = &wallet;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "content/content.hpp"
@@ -478,16 +479,65 @@ TEST_F(WindowSmoke, SoundsAreGivenToTheEngine) {
 
 // ---------------------------------------------------------------- the game's scenes
 
-TEST_F(WindowSmoke, PlayIsClickedOnTheMenuWithTheMouse) {
+void Click(frontend::Window& window, Vec2 at, const std::function<void(Uint32, Vec2)>& push) {
+    push(SDL_MOUSEBUTTONDOWN, at);
+    window.Step();
+    push(SDL_MOUSEBUTTONUP, at);
+    window.Run(2);
+}
+
+TEST_F(WindowSmoke, NewGameIsClickedOnTheMenuWithTheMouse) {
     OPEN_OR_SKIP();
     w_->LoadSceneNow(content::kFirstScene);
     window_->Run(3);
-    Vec2 play = engine::ScreenRectOf(Find("PlayButton")).Center();
-    PushMouse(SDL_MOUSEBUTTONDOWN, play);
-    window_->Step();
-    PushMouse(SDL_MOUSEBUTTONUP, play);
-    window_->Run(2);
+    EXPECT_FALSE(Find("ContinueButton").Get<engine::Button>()->Interactable()) << "nothing is saved yet";
+    Click(*window_, engine::ScreenRectOf(Find("NewGameButton")).Center(),
+          [this](Uint32 type, Vec2 at) { PushMouse(type, at); });
     EXPECT_EQ(w_->ActiveSceneName(), "GameScene");
+}
+
+TEST_F(WindowSmoke, TheGearOpensTheSettingsPanelOverTheMenu) {
+    OPEN_OR_SKIP();
+    w_->LoadSceneNow(content::kFirstScene);
+    window_->Run(3);
+    Click(*window_, engine::ScreenRectOf(Find("SettingsButton")).Center(),
+          [this](Uint32 type, Vec2 at) { PushMouse(type, at); });
+    ASSERT_TRUE(Find("SettingsPanel").Active());
+    EXPECT_EQ(w_->Time().timeScale, 0.0f);
+    frontend::Capture c = Frame();
+    Save(c, "frontend_settings_panel.png");
+    ASSERT_FALSE(c.Empty());
+    // The box is white over the dim, and a toggle shows its teal "on" face.
+    engine::PixelRect box = engine::ScreenRectOf(Find("SettingsPanelBox"));
+    auto inside = c.At(int(box.x + 40), int(box.y + box.h * 0.5f));
+    EXPECT_GT(inside[0], 230);
+    auto dim = c.At(int(box.x / 2), int(box.y + box.h * 0.5f));
+    EXPECT_LT(dim[0], 120) << "no dim behind the panel";
+    engine::PixelRect music = engine::ScreenRectOf(Find("MusicOnImage"));
+    EXPECT_GT(CountNear(c, music, Color::Hex(0x2a9d8f), 30), int(music.w * music.h * 0.2));
+    EXPECT_TRUE(Find("EnglishCheck").Active());
+    EXPECT_EQ(window_->LastCounts().placeholders, 0);
+}
+
+TEST_F(WindowSmoke, A4By3WindowShowsTheWholeBeltAndTheBin) {
+    OPEN_OR_SKIP(1024, 768);
+    w_->LoadSceneNow("GameScene");
+    window_->Run(5);
+    frontend::Capture c = Frame();
+    Save(c, "frontend_game_scene_4x3.png");
+    ASSERT_FALSE(c.Empty());
+    const engine::Camera& camera = *engine::Camera::Main();
+    EXPECT_NEAR(camera.orthographicSize * camera.Aspect() * 2, 19.2f, 0.05f) << "the world's width is kept";
+    for (const char* name : {"BeltEnd", "TrashBin", "Scanner", "Table"}) {
+        engine::Entity* e = w_->FindByName(name);
+        ASSERT_NE(e, nullptr) << name;
+        Vec2 at = camera.WorldToScreen({e->Position().x, e->Position().y});
+        EXPECT_TRUE(at.x > 0 && at.x < float(c.width) && at.y > 0 && at.y < float(c.height)) << name;
+    }
+    // The belt's far end shows its grey band on screen.
+    auto belt = PixelAtWorld(c, {8.2f, 3.1f});
+    EXPECT_LT(std::abs(belt[0] - belt[2]), 40);
+    EXPECT_LT(belt[0], 140);
 }
 
 TEST_F(WindowSmoke, GameSceneIsDrawnWithItsHud) {

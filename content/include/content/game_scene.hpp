@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/math.hpp"
+#include "engine/ui.hpp"
 #include "engine/world.hpp"
 
 namespace game {
@@ -57,6 +58,7 @@ struct GameSceneParts {
     game::CustomerSpawner* customerSpawner = nullptr;
     engine::Entity* tableContainer = nullptr;  // "TableContainer": products on the table
     engine::Entity* moneyContainer = nullptr;  // "MoneyContainer": cash piles
+    engine::Button* settingsButton = nullptr;  // the HUD's "SettingsButton", opens the settings panel
 };
 
 // Adds "GameScene" to the world's build list.

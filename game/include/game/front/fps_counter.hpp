@@ -1,0 +1,21 @@
+#pragma once
+// The frame-rate readout: the mean per-frame rate over windows of `updateInterval` seconds.
+#include "engine/ui.hpp"
+#include "engine/world.hpp"
+
+namespace game {
+
+class FPSCounter : public engine::Component {
+public:
+    float accum = 0;
+    int frames = 0;
+    float timeLeft = 0;
+    float updateInterval = 0.5f;
+    engine::Ref<engine::Label> fpsCounterText;  // required
+    float fps = 0;
+
+    void OnFrame() override;
+    void CheckWiring(engine::WiringCheck& check) const override;
+};
+
+}  // namespace game

@@ -1,0 +1,29 @@
+#include "game/front/fps_counter.hpp"
+
+#include "engine/format.hpp"
+
+namespace game {
+
+void FPSCounter::CheckWiring(engine::WiringCheck& check) const {
+    check.NeedRef(fpsCounterText, "fpsCounterText");
+}
+
+void FPSCounter::OnFrame() {
+    const float delta = engine::DeltaTime();
+    // A paused frame has no rate (0 / 0); it neither counts nor runs the window down, so the readout
+    // keeps its last value instead of showing NaN.
+    if (delta > 0) {
+        timeLeft -= delta;
+        accum += engine::TimeScale() / delta;
+        ++frames;
+        if (timeLeft <= 0) {
+            fps = accum / float(frames);
+            timeLeft = updateInterval;
+            accum = 0;
+            frames = 0;
+        }
+    }
+    fpsCounterText->SetText(engine::Format("{0:F2} FPS", fps));
+}
+
+}  // namespace game
