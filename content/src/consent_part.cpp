@@ -21,16 +21,17 @@ constexpr const char* kConsentText =
 void BuildConsentPart(engine::World& world, engine::Entity& canvas) {
     auto& consent = world.Create("Consent").Add<game::Consent>();
 
+    // A card in the bottom-right corner, clear of the menu's centre column, so its buttons stay pressable.
     engine::Entity& panel =
-        Panel(world, "ConsentPanel", canvas, {0.5f, 0}, {0, 150}, {1360, 250}, "panel", palette::kWhite);
+        Panel(world, "ConsentPanel", canvas, {1, 0}, {-350, 270}, {620, 420}, "panel", palette::kWhite);
     engine::Label& text =
-        Text(world, "ConsentText", panel, {0, 0.5f}, {500, 0}, {920, 200}, kConsentText, 34,
+        Text(world, "ConsentText", panel, {0.5f, 1}, {0, -135}, {560, 230}, kConsentText, 34,
              palette::kDeepBlue, engine::HorizontalAlign::Left, engine::VerticalAlign::Middle,
              /*bold=*/false);
     text.raycastTarget = true;
     auto& links = text.Owner().Add<game::ConsentTextUrlHandler>(ConsentLinksFromConfig(world));
     links.consentText = &text;
-    MakeButton(world, "ConsentAcceptButton", panel, {1, 0.5f}, {-190, 0}, {300, 110}, Look::Primary, "Accept")
+    MakeButton(world, "ConsentAcceptButton", panel, {0.5f, 0}, {0, 85}, {300, 100}, Look::Primary, "Accept")
         .AddListener(Call(&consent, &game::Consent::AcceptConsent));
     panel.SetActive(false);
     consent.consentPanel = &panel;
