@@ -51,22 +51,22 @@ void BuildEntry(engine::World& world, engine::Entity& panel, engine::Entity& inf
         Panel(world, id + "Entry", panel, {0.5f, 0.5f}, {x, y}, kEntrySize, "panel", kCream);
 
     engine::Entity& icon = world.Create(id + "Icon", &entry);
-    Place(icon, {0.5f, 1}, {0, -82}, {130, 130});
+    Place(icon, {0.5f, 1}, {0, -76}, {120, 120});
     AddImage(icon, item->icon, kWhite).preserveAspect = true;
     button.nameText =
-        &Text(world, id + "NameText", entry, {0.5f, 1}, {0, -176}, {320, 48}, "", 34, kDeepBlue);
+        &Text(world, id + "NameText", entry, {0.5f, 1}, {0, -160}, {320, 48}, "", 34, kDeepBlue);
     engine::Entity& coin = world.Create(id + "PriceIcon", &entry);
-    Place(coin, {0.5f, 1}, {-56, -222}, {38, 38});
+    Place(coin, {0.5f, 1}, {-62, -206}, {38, 38});
     AddImage(coin, "icon_coin", kWhite).preserveAspect = true;
-    button.priceText = &Text(world, id + "PriceText", entry, {0.5f, 1}, {24, -222}, {140, 44}, "", 34, kTeal,
+    button.priceText = &Text(world, id + "PriceText", entry, {0.5f, 1}, {38, -206}, {140, 44}, "", 34, kTeal,
                              HorizontalAlign::Left);
     button.nameText->wordWrap = false;
     button.priceText->wordWrap = false;
 
     engine::Button& buy =
-        MakeButton(world, id + "BuyButton", entry, {0.5f, 0}, {-40, 52}, {210, 76}, Look::Primary, "Buy", 36);
+        MakeButton(world, id + "BuyButton", entry, {0.5f, 0}, {-40, 46}, {210, 72}, Look::Primary, "Buy", 36);
     engine::Button& more =
-        MakeButton(world, id + "InfoButton", entry, {0.5f, 0}, {112, 52}, {76, 76}, Look::Secondary, "i", 40);
+        MakeButton(world, id + "InfoButton", entry, {0.5f, 0}, {112, 46}, {72, 72}, Look::Secondary, "i", 40);
     button.buyButton = &buy;
     button.informationButton = &more;
     buy.AddListener(Call(&button, &game::MarketItemButton::OnBuyButtonClicked));
