@@ -47,8 +47,7 @@ void FortuneWheelController::StartSpin() {
 int FortuneWheelController::SegmentIndex(float angle, int n) {
     // The engine keeps a rotation as it was set (-1912.5 after a spin), not folded into [0, 360).
     float z = std::fmod(angle, 360.0f);
-    if (z < 0) z += 360.0f;
-    if (!(z < 360.0f)) z = 0;  // a tiny negative remainder rounds up to 360
+    if (z < 0) z += 360.0f;  // a tiny negative remainder gives 360 itself: the clamp keeps the last segment
     const int index = static_cast<int>(std::floor(z / (360.0f / static_cast<float>(n))));
     return std::clamp(index, 0, n - 1);
 }
