@@ -32,10 +32,12 @@ void BuildGameScene(engine::World& world) {
     AddMusic(world);
 }
 
-// Both tables must read before the scene that needs them replaces the one on screen.
+// Every table must read before the scene that needs them replaces the one on screen.
 void CheckGameScene(engine::World&) {
     Catalogue();
     Difficulty();
+    MarketTable();
+    WheelValues();
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include "game/ads/ad_manager.hpp"
 #include "game/counter/customer_spawner.hpp"
 #include "game/floor/conveyor_belt.hpp"
-#include "game/market/fortune_wheel_controller.hpp"
-#include "game/market/market_effect_controller.hpp"
 #include "game/saving/checkpoint_save_manager.hpp"
 #include "game/saving/save_manager.hpp"
 #include "game/shift/day_system.hpp"
@@ -45,19 +43,20 @@ void BuildHud(GameSceneParts& parts, game::DaySystem& day, game::PenaltyBarManag
         &Chip(world, "LivesChip", "RemainingLivesText", bar, 874, 180, "icon_heart", "5 / 5");
 
     // The penalty bar: a caption over a track with a coral fill.
-    Text(world, "PenaltyBarCaption", bar, {0, 0.5f}, {1202, 26}, {280, 36}, "MISTAKES", 26, kCream);
+    Text(world, "PenaltyBarCaption", bar, {0, 0.5f}, {1162, 26}, {200, 36}, "MISTAKES", 26, kCream);
     engine::Entity& track =
-        Panel(world, "PenaltyBarBack", bar, {0, 0.5f}, {1202, -14}, {280, 34}, "bar_back", kTrack);
+        Panel(world, "PenaltyBarBack", bar, {0, 0.5f}, {1162, -14}, {200, 34}, "bar_back", kTrack);
     engine::Entity& fill = world.Create("PenaltyBar", &track);
-    Place(fill, {0.5f, 0.5f}, {0, 0}, {272, 26});
+    Place(fill, {0.5f, 0.5f}, {0, 0}, {192, 26});
     engine::Image& penaltyFill = AddImage(fill, "bar_fill", kCoral);
     penaltyFill.fillMethod = engine::Image::FillMethod::Horizontal;
     penaltyFill.raycastTarget = false;
     penaltyFill.SetFill(0);
     penalty.penaltyBar = &penaltyFill;
 
-    engine::Button& reduceWrong = RoundButton(world, "ReduceWrongButton", bar, 1398, "icon_heart", "+1");
-    engine::Button& openWheel = RoundButton(world, "OpenWheelButton", bar, 1490, "icon_wheel");
+    engine::Button& reduceWrong = RoundButton(world, "ReduceWrongButton", bar, 1306, "icon_heart", "+1");
+    engine::Button& openWheel = RoundButton(world, "OpenWheelButton", bar, 1398, "icon_wheel");
+    parts.marketButton = &RoundButton(world, "MarketButton", bar, 1490, "icon_market");
     penalty.reduceWrongButton = &reduceWrong;
     day.openWheelButton = &openWheel;
 
@@ -81,9 +80,10 @@ void BuildHud(GameSceneParts& parts, game::DaySystem& day, game::PenaltyBarManag
     reduceWrong.AddListener(Call(&penalty, &game::PenaltyBarManager::ReduceWrongProductCount));
 }
 
-// The panels over the scene: the day's report, the wheel, the second chance and game over.
-void BuildPanels(engine::World& world, engine::Entity& canvas, game::DaySystem& day,
+// The panels over the scene: the day's report, the market and the wheel, the second chance and game over.
+void BuildPanels(engine::World& world, GameSceneParts& parts, game::DaySystem& day,
                  game::PenaltyBarManager& penalty) {
+    engine::Entity& canvas = *parts.canvas;
     // Panels live on a canvas of their own above the scene's other UI, so a modal dim covers everything.
     engine::Entity& layer = world.Create("PanelLayer", &canvas);
     layer.Add<engine::Canvas>().sortingOrder = 10;
@@ -104,18 +104,7 @@ void BuildPanels(engine::World& world, engine::Entity& canvas, game::DaySystem& 
     nextDay.AddListener(Hide(&endOfDay));
     closeReport.AddListener(Hide(&endOfDay));
 
-    // The wheel's panel; the market subsystem fills it in.
-    engine::Entity& wheel =
-        Panel(world, "FortuneWheelPanel", layer, {0.5f, 0.5f}, {0, -56}, {680, 720}, "panel", kWhite);
-    TitleBand(world, "FortuneWheelTitle", wheel, 680, "Lucky Wheel", kOrange);
-    engine::Entity& wheelIcon = world.Create("FortuneWheelIcon", &wheel);
-    Place(wheelIcon, {0.5f, 0.5f}, {0, 10}, {320, 320});
-    AddImage(wheelIcon, "icon_wheel", kWhite).preserveAspect = true;
-    engine::Button& closeWheel = MakeButton(world, "CloseWheelButton", wheel, {0.5f, 0}, {0, 86}, {280, 100},
-                                            Look::Secondary, "Close");
-    wheel.SetActive(false);
-    day.fortuneWheelPanel = &wheel;
-    closeWheel.AddListener(Hide(&wheel));
+    BuildMarketPart(parts, layer);
 
     engine::Entity* box = nullptr;
     engine::Entity& continuePanel = ModalPanel(world, "ContinuePanel", layer, {860, 580}, box);
@@ -160,8 +149,6 @@ void BuildShiftPart(GameSceneParts& parts) {
     parts.totalMoneyDisplay = &wallet;
     auto& penalty = world.Create("PenaltyBarManager").Add<game::PenaltyBarManager>();
     parts.penaltyBar = &penalty;
-    world.Create("MarketEffectController").Add<game::MarketEffectController>();
-    world.Create("FortuneWheelController").Add<game::FortuneWheelController>();
     world.Create("AdManager").Add<game::AdManager>();
 
     // Products put on the table live under the table container; cash piles under the money container.
@@ -178,7 +165,7 @@ void BuildShiftPart(GameSceneParts& parts) {
     day.countdownClip = Clip(world, "countdown");
 
     BuildHud(parts, day, penalty, wallet);
-    BuildPanels(world, *parts.canvas, day, penalty);
+    BuildPanels(world, parts, day, penalty);
 
     day.totalMoneyDisplay = &wallet;
     day.originalButtonColor = kWhite;

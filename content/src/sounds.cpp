@@ -186,6 +186,26 @@ SoundRecipe CustomerArrive() {
     return r;
 }
 
+SoundRecipe MarketPurchase() {
+    // A till: a short drawer rattle, then a bright two-note chime.
+    SoundRecipe r{"market_purchase", 0.8f, false, {}};
+    r.tones.push_back(Hiss(0.0f, 0.08f, 0.18f, 0.5f));
+    r.tones.push_back(Pluck(0.06f, 0.5f, Wave::Triangle, Midi(84), 0.3f, 6));
+    r.tones.push_back(Pluck(0.16f, 0.6f, Wave::Triangle, Midi(91), 0.3f, 5));
+    r.tones.push_back(Pluck(0.16f, 0.6f, Wave::Sine, Midi(103), 0.1f, 7));
+    return r;
+}
+
+SoundRecipe MarketDecline() {
+    // A low buzz.
+    SoundRecipe r{"market_decline", 0.35f, false, {}};
+    Tone buzz = Note(0.0f, 0.32f, Wave::Square, 110, 0.22f);
+    buzz.smoothing = 0.6f;
+    buzz.release = 0.08f;
+    r.tones = {buzz, Note(0.0f, 0.32f, Wave::Sine, 55, 0.2f)};
+    return r;
+}
+
 SoundRecipe Music() {
     // A calm four-chord loop at 90 beats a minute: soft pads, a round bass, a gentle arpeggio, a sparse
     // tune and a quiet shaker. Notes that ring past the end wrap to the start, so the loop has no seam.
@@ -258,8 +278,9 @@ SoundRecipe Music() {
 
 const std::vector<SoundRecipe>& SoundRecipes() {
     static const std::vector<SoundRecipe> recipes = {
-        MoneyCollect(), PoliceSiren(), ScanBeep(), ErrorBeep(), Spray(),       Countdown(),      EndDay(),
-        Belt(),         PickUp(),      Drop(),     Trash(),     ButtonClick(), CustomerArrive(), Music()};
+        MoneyCollect(),   PoliceSiren(),    ScanBeep(),      ErrorBeep(), Spray(), Countdown(),
+        EndDay(),         Belt(),           PickUp(),        Drop(),      Trash(), ButtonClick(),
+        CustomerArrive(), MarketPurchase(), MarketDecline(), Music()};
     return recipes;
 }
 

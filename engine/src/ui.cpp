@@ -355,6 +355,45 @@ Handle Ui::PickAt(Vec2 screen) const {
     return {};
 }
 
+namespace {
+
+Vec2 Turned(Vec2 v, float degrees) {
+    const float r = degrees * 3.14159265358979f / 180;
+    const float c = std::cos(r), s = std::sin(r);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+Vec2 ScreenPoint(const Canvas& canvas, Vec2 p) {
+    PixelRect r = canvas.ToScreen({p.x, p.y, 0, 0});
+    return {r.x, r.y};
+}
+
+// The turns of the element and its ancestors below the canvas, each about its own pivot: the element's
+// centre moves by `shift` and it turns by `rotation`. Layout and picking never see them.
+void ApplyTurns(const Entity& e, const Canvas& canvas, DrawItem& item) {
+    float total = 0;
+    Vec2 offset;  // the composed turns map a canvas point p to Turned(p, total) + offset
+    bool turned = false;
+    for (const Entity* at = &e; at && at != &canvas.Owner(); at = at->Parent()) {
+        const float degrees = at->LocalRotation();
+        const UiRect* ui = at->Get<UiRect>();
+        if (degrees == 0 || !ui) continue;
+        const PixelRect r = CanvasRectOf(*at);
+        const Vec2 pivot{r.x + r.w * ui->pivot.x, r.y + r.h * ui->pivot.y};
+        offset = pivot + Turned(offset - pivot, degrees);
+        total += degrees;
+        turned = true;
+    }
+    if (!turned) return;
+    const PixelRect local = CanvasRectOf(e);
+    const Vec2 center{local.x + local.w * 0.5f, local.y + local.h * 0.5f};
+    const Vec2 moved = Turned(center, total) + offset;
+    item.shift = ScreenPoint(canvas, moved) - ScreenPoint(canvas, center);
+    item.rotation = total;
+}
+
+}  // namespace
+
 std::vector<DrawItem> Ui::DrawList() const {
     std::vector<DrawItem> items;
     std::vector<Entity*> elements;
@@ -370,13 +409,17 @@ std::vector<DrawItem> Ui::DrawList() const {
                 Color tint = image->color;
                 if (auto* button = e->Get<Button>(); Live(button))
                     tint = Multiply(tint, button->CurrentTint());
-                if (tint.a > 0)
+                if (tint.a > 0) {
                     items.push_back(
                         {e->Id(), DrawItem::Kind::Image, rect, alpha, tint, root.Id(), canvas->mode});
+                    ApplyTurns(*e, *canvas, items.back());
+                }
             }
-            if (auto* label = e->Get<Label>(); Live(label) && label->color.a > 0)
+            if (auto* label = e->Get<Label>(); Live(label) && label->color.a > 0) {
                 items.push_back(
                     {e->Id(), DrawItem::Kind::Label, rect, alpha, label->color, root.Id(), canvas->mode});
+                ApplyTurns(*e, *canvas, items.back());
+            }
         }
     }
     return items;

@@ -144,13 +144,16 @@ void SceneDrawer::DrawAll(engine::World& world) {
     for (const engine::DrawItem& item : UiDrawOrder(ui->DrawList())) {
         engine::Entity* e = world.Resolve(item.entity);
         if (!e) continue;
+        SetTurn(item);
         if (item.kind == engine::DrawItem::Kind::Image) {
             if (auto* image = e->Get<engine::Image>()) DrawImage(*image, item);
+            turn_ = {};  // text fields are drawn unturned
             auto* input = e->Get<engine::TextInput>();
             if (input && input->IsLive() && !e->Get<engine::Label>()) DrawTextInput(*input, item);
         } else if (auto* label = e->Get<engine::Label>()) {
             DrawLabel(*label, item);
         }
+        turn_ = {};
     }
 }
 
@@ -265,6 +268,37 @@ void SceneDrawer::DrawLine(const engine::LineRenderer& line, const engine::Camer
 
 // ---------------------------------------------------------------- UI
 
+void SceneDrawer::SetTurn(const engine::DrawItem& item) {
+    turn_ = {};
+    if (item.rotation == 0 && item.shift.x == 0 && item.shift.y == 0) return;
+    const double radians = double(item.rotation) * 3.14159265358979 / 180;
+    turn_.on = true;
+    turn_.degrees = item.rotation;
+    turn_.cos = float(std::cos(radians));
+    turn_.sin = float(std::sin(radians));
+    turn_.cx = item.rect.x + item.rect.w * 0.5f;
+    turn_.cy = item.rect.y + item.rect.h * 0.5f;
+    turn_.sx = item.shift.x;
+    turn_.sy = item.shift.y;
+}
+
+SDL_FPoint SceneDrawer::TurnPoint(float x, float y) const {
+    // Counter-clockwise as seen on a screen whose y axis points down.
+    const float dx = x - turn_.cx, dy = y - turn_.cy;
+    return {turn_.cx + turn_.sx + dx * turn_.cos + dy * turn_.sin,
+            turn_.cy + turn_.sy - dx * turn_.sin + dy * turn_.cos};
+}
+
+void SceneDrawer::Copy(SDL_Texture* texture, const SDL_Rect* src, SDL_FRect dst) {
+    if (!turn_.on) {
+        SDL_RenderCopyF(renderer_, texture, src, &dst);
+        return;
+    }
+    const SDL_FPoint c = TurnPoint(dst.x + dst.w * 0.5f, dst.y + dst.h * 0.5f);
+    const SDL_FRect moved{c.x - dst.w * 0.5f, c.y - dst.h * 0.5f, dst.w, dst.h};
+    SDL_RenderCopyExF(renderer_, texture, src, &moved, -turn_.degrees, nullptr, SDL_FLIP_NONE);
+}
+
 void SceneDrawer::DrawImage(const engine::Image& image, const engine::DrawItem& item) {
     ++counts_.images;
     SDL_FRect rect = ToSdl(item.rect);
@@ -273,8 +307,17 @@ void SceneDrawer::DrawImage(const engine::Image& image, const engine::DrawItem& 
     if (!(fill > 0) || tint.a == 0) return;
     if (image.sprite.empty()) {
         if (dry_) return;
-        SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, tint.a);
         SDL_FRect r{rect.x, rect.y, rect.w * fill, rect.h};
+        if (turn_.on) {
+            const SDL_FPoint corners[] = {TurnPoint(r.x, r.y), TurnPoint(r.x + r.w, r.y),
+                                          TurnPoint(r.x + r.w, r.y + r.h), TurnPoint(r.x, r.y + r.h)};
+            SDL_Vertex verts[4];
+            for (int i = 0; i < 4; ++i) verts[i] = {corners[i], tint, {0, 0}};
+            const int indices[] = {0, 1, 2, 0, 2, 3};
+            SDL_RenderGeometry(renderer_, nullptr, verts, 4, indices, 6);
+            return;
+        }
+        SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, tint.a);
         SDL_RenderFillRectF(renderer_, &r);
         return;
     }
@@ -300,7 +343,7 @@ void SceneDrawer::DrawSpriteRect(const std::string& name, SDL_FRect rect, SDL_Co
         Tint(r.texture, tint);
         SDL_Rect src{0, 0, std::max(1, int(std::lround(float(r.w) * fill))), r.h};
         SDL_FRect dst{rect.x, rect.y, w, rect.h};
-        SDL_RenderCopyF(renderer_, r.texture, &src, &dst);
+        Copy(r.texture, &src, dst);
         return;
     }
     // Nine slices: the corners keep the art's size on the canvas, the edges and the middle stretch.
@@ -321,7 +364,7 @@ void SceneDrawer::DrawSpriteRect(const std::string& name, SDL_FRect rect, SDL_Co
             SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
             SDL_FRect dst{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
             if (src.w <= 0 || src.h <= 0 || dst.w <= 0.01f || dst.h <= 0.01f) continue;
-            SDL_RenderCopyF(renderer_, r.texture, &src, &dst);
+            Copy(r.texture, &src, dst);
         }
 }
 
@@ -345,7 +388,7 @@ void SceneDrawer::DrawLabel(const engine::Label& label, const engine::DrawItem& 
             float top = font ? line.baseline - float(TTF_FontAscent(font)) : run.rect.y;
             Tint(t.texture, c);
             SDL_FRect dst{std::round(run.rect.x), std::round(top), float(t.w), float(t.h)};
-            SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
+            Copy(t.texture, nullptr, dst);
         }
     }
 }

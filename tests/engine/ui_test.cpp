@@ -321,6 +321,49 @@ TEST_F(UiTest, DrawListIsDepthFirstAndSkipsHiddenElements) {
     EXPECT_EQ(items[3].space, CanvasMode::Screen);
 }
 
+// A turned element carries its children with it about its pivot; layout and picking stay unturned.
+struct TurnCase {
+    const char* name;
+    Vec2 wheelPivot;
+    float wheelDegrees;
+    Vec2 childPosition;
+    float childDegrees;
+    Vec2 shift;  // of the child's centre, in screen pixels (y down)
+    float rotation;
+};
+
+TEST_F(UiTest, TurnedElementsCarryTheirChildrenAboutTheirPivot) {
+    const TurnCase cases[] = {
+        {"unturned", {0.5f, 0.5f}, 0, {0, 150}, 0, {0, 0}, 0},
+        {"a quarter clockwise about the centre", {0.5f, 0.5f}, -90, {0, 150}, 30, {150, 150}, -60},
+        {"a quarter anticlockwise about a corner", {0, 0}, 90, {0, 0}, 0, {-400, 0}, 90},
+        {"a full turn and more", {0.5f, 0.5f}, -1912.5f, {0, 0}, 0, {0, 0}, -1912.5f},
+    };
+    for (const TurnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entity& wheel = Element("Wheel", canvasEntity, {0.5f, 0.5f}, {0, 0}, {400, 400});
+        wheel.Get<UiRect>()->pivot = c.wheelPivot;
+        wheel.Add<Image>();
+        wheel.SetLocalRotation(c.wheelDegrees);
+        Entity& child = Element("Child", wheel, {0.5f, 0.5f}, c.childPosition, {100, 50});
+        child.Add<Image>();
+        child.SetLocalRotation(c.childDegrees);
+
+        std::vector<DrawItem> items = ui.DrawList();
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_FLOAT_EQ(items[0].rotation, c.wheelDegrees);
+        EXPECT_NEAR(items[1].shift.x, c.shift.x, 1e-3);
+        EXPECT_NEAR(items[1].shift.y, c.shift.y, 1e-3);
+        EXPECT_FLOAT_EQ(items[1].rotation, c.rotation);
+        // The layout rect and the tap target stay where the unturned layout puts them.
+        const PixelRect unturned = ScreenRectOf(child);
+        ExpectRect(items[1].rect, unturned);
+        EXPECT_EQ(ui.PickAt(unturned.Center()), child.Id());
+        world.Destroy(&wheel);
+        world.RunFrame(kFrame);
+    }
+}
+
 TEST_F(UiTest, DrawListOrdersCanvasesAndTintsButtons) {
     Entity& camera = world.Create("Camera");
     camera.Add<Camera>();

@@ -8,6 +8,7 @@
 #include "engine/math.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "game/market/market_item_data.hpp"
 
 namespace game {
 struct ItemData;
@@ -59,6 +60,7 @@ struct GameSceneParts {
     engine::Entity* tableContainer = nullptr;  // "TableContainer": products on the table
     engine::Entity* moneyContainer = nullptr;  // "MoneyContainer": cash piles
     engine::Button* settingsButton = nullptr;  // the HUD's "SettingsButton", opens the settings panel
+    engine::Button* marketButton = nullptr;    // the HUD's "MarketButton"
 };
 
 // Adds "GameScene" to the world's build list.
@@ -68,10 +70,18 @@ void RegisterGameScene(engine::World& world);
 // data/difficulty.json, in file order. A broken file is a scene error naming the file, entry and field.
 const std::vector<std::shared_ptr<const game::ItemData>>& Catalogue();
 const std::vector<std::shared_ptr<const game::DifficultySettings>>& Difficulty();
+// The market's items from data/market.json in panel order (every icon a sprite), and the wheel's segment
+// values from data/wheel.json. A broken file is a scene error, as above.
+const std::vector<game::MarketItemRef>& MarketTable();
+const std::vector<int32_t>& WheelValues();
 
 // Shift cycle, money, penalty bar, saving, HUD and panels. Creates DaySystem first of all.
 void BuildShiftPart(GameSceneParts& parts);
 void WireShiftPart(GameSceneParts& parts);
+// The market controller, the market panel and the wheel panel on the panel layer; wires the HUD's market
+// button and the day cycle's wheel panel. Called by the shift part between the day's report and the modal
+// panels, so both panels draw over the report and under a modal dim.
+void BuildMarketPart(GameSceneParts& parts, engine::Entity& panelLayer);
 // Belt, products, table, drag and drop, trash bin.
 void BuildFloorPart(GameSceneParts& parts);
 void WireFloorPart(GameSceneParts& parts);

@@ -247,6 +247,11 @@ struct DrawItem {
     Color tint;       // image colour times the button tint, or the label colour
     Handle canvas;    // the canvas entity
     CanvasMode space = CanvasMode::Screen;
+    // An element turned by its own rotation or an ancestor's (each about its pivot, below the canvas):
+    // `rect` stays the unturned layout, and the drawer moves the rect's centre by `shift` and turns it by
+    // `rotation` degrees, counter-clockwise on screen. Pieces drawn inside the rect move with it.
+    float rotation = 0;
+    Vec2 shift;  // screen pixels
 };
 
 // The UI service: the text measurer, tap picking above the world and the draw list.

@@ -56,6 +56,19 @@ private:
                         float fill = 1);
     void DrawPlaceholder(const std::string& name, SDL_FRect rect, float alpha);
     void DrawText(const std::string& utf8, float size, bool bold, float x, float y, SDL_Color color);
+    // Copies a texture to `dst`, moved and turned with the element being drawn.
+    void Copy(SDL_Texture* texture, const SDL_Rect* src, SDL_FRect dst);
+    SDL_FPoint TurnPoint(float x, float y) const;
+
+    // The turn of the UI element being drawn: about its rect's centre (cx, cy), then moved by (sx, sy).
+    struct Turn {
+        bool on = false;
+        double degrees = 0;  // counter-clockwise on screen
+        float cos = 1, sin = 0;
+        float cx = 0, cy = 0, sx = 0, sy = 0;
+    };
+    void SetTurn(const engine::DrawItem& item);
+    Turn turn_;
 
     SDL_Renderer* renderer_;
     SpriteCache& sprites_;

@@ -1,5 +1,9 @@
 #include "game/market/market_effect_controller.hpp"
 
+#include "engine/log.hpp"
+#include "game/market/market_item_button.hpp"
+#include "game/saving/save_manager.hpp"
+
 namespace game {
 
 engine::Ref<MarketEffectController> MarketEffectController::Instance;
@@ -10,6 +14,20 @@ void MarketEffectController::OnCreate() {
         return;
     }
     Instance = this;
+}
+
+void MarketEffectController::OnStart() {
+    // Without a published save manager the start acts as with no stored record.
+    SaveManager* save = SaveManager::Instance.Get();
+    if (!save) return;
+    if (auto data = save->LoadGameData(); data && Instance) {
+        Instance->RestorePurchasedEffects(data->purchasedMarketItems);
+        engine::Log::Info("Market effects restored from save.");
+    }
+    for (const auto& entry : marketButtons) {
+        if (!entry || !entry->itemData) continue;
+        if (save->HasPurchasedItem(entry->ItemID())) entry->ForceSetPurchased();
+    }
 }
 
 void MarketEffectController::ActivateEffect(MarketEffectType type) {
@@ -42,24 +60,9 @@ void MarketEffectController::ActivateEffect(MarketEffectType type) {
 }
 
 void MarketEffectController::RestorePurchasedEffects(const std::vector<std::string>& purchasedItemIDs) {
-    for (const auto& id : purchasedItemIDs) {
-        if (id == "CartoonPolice")
-            hasCartoonPolice = true;
-        else if (id == "CashRegister")
-            hasThiefStealReduction = true;
-        else if (id == "Coupon")
-            hasCouponEffect = true;
-        else if (id == "GiftBox")
-            hasGiftBoxBonus = true;
-        else if (id == "Gramophone")
-            canBroadcastAlert = true;
-        else if (id == "Stopwatch")
-            hasQuickDeliveryBonus = true;
-        else if (id == "TaxDocument")
-            hasTaxExemption = true;
-        else if (id == "TipBox")
-            hasTipChanceBoost = true;
-    }
+    // By the id, never by an effect type stored anywhere.
+    for (const std::string& id : purchasedItemIDs)
+        if (auto effect = EffectOfItem(id)) ActivateEffect(*effect);
 }
 
 }  // namespace game

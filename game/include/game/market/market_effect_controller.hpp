@@ -1,28 +1,23 @@
 #pragma once
-// The market's effect flags and their tuning values, read by the components an effect changes.
-// Minimal for now: every flag starts off; the market subsystem adds its buttons and the restore.
+// The market's effect flags and their tuning values, read by the components an effect changes at the
+// moment they act. Flags only ever turn on: by a purchase, or at the start from the stored record's ids.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/world.hpp"
+#include "game/market/market_item_data.hpp"
 
 namespace game {
 
-enum class MarketEffectType : int32_t {
-    CartoonPoliceBlock = 0,
-    ReduceThiefSteal = 1,
-    CustomerSpawnFaster = 2,
-    CustomerPatienceUp = 3,
-    TriggerAlert = 4,
-    QuickDeliverBonus = 5,
-    NoTax = 6,
-    TipChanceBoost = 7,
-};
+class MarketItemButton;
 
 class MarketEffectController : public engine::Component {
 public:
     static engine::Ref<MarketEffectController> Instance;
+
+    // The entries shown as owned at the start when the stored record lists their item.
+    std::vector<engine::Ref<MarketItemButton>> marketButtons;
 
     bool hasCartoonPolice = false;
     float cartoonPoliceBlockChance = 0.4f;
@@ -40,10 +35,13 @@ public:
     bool hasTipChanceBoost = false;
     float tipChanceBonus = 0.25f;
 
+    // Turns on the flag of `type`; a value outside the enumeration changes nothing.
     void ActivateEffect(MarketEffectType type);
+    // Turns on the flag paired with each id; matched by the id's exact characters, others ignored.
     void RestorePurchasedEffects(const std::vector<std::string>& purchasedItemIDs);
 
     void OnCreate() override;
+    void OnStart() override;
 };
 
 }  // namespace game
