@@ -40,14 +40,14 @@ void BuildHud(GameSceneParts& parts, game::DaySystem& day, game::PenaltyBarManag
     day.dayTimerText = &Chip(world, "ClockChip", "DayTimerText", bar, 382, 210, "icon_clock", "3:00");
     wallet.totalMoneyTexts = {&Chip(world, "MoneyChip", "MoneyText", bar, 608, 250, "icon_coin", "0")};
     day.remainingLivesText =
-        &Chip(world, "LivesChip", "RemainingLivesText", bar, 874, 180, "icon_heart", "5 / 5");
+        &Chip(world, "LivesChip", "RemainingLivesText", bar, 874, 200, "icon_heart", "5 / 5");
 
     // The penalty bar: a caption over a track with a coral fill.
-    Text(world, "PenaltyBarCaption", bar, {0, 0.5f}, {1162, 26}, {200, 36}, "MISTAKES", 26, kCream);
+    Text(world, "PenaltyBarCaption", bar, {0, 0.5f}, {1166, 26}, {176, 36}, "MISTAKES", 26, kCream);
     engine::Entity& track =
-        Panel(world, "PenaltyBarBack", bar, {0, 0.5f}, {1162, -14}, {200, 34}, "bar_back", kTrack);
+        Panel(world, "PenaltyBarBack", bar, {0, 0.5f}, {1166, -14}, {176, 34}, "bar_back", kTrack);
     engine::Entity& fill = world.Create("PenaltyBar", &track);
-    Place(fill, {0.5f, 0.5f}, {0, 0}, {192, 26});
+    Place(fill, {0.5f, 0.5f}, {0, 0}, {168, 26});
     engine::Image& penaltyFill = AddImage(fill, "bar_fill", kCoral);
     penaltyFill.fillMethod = engine::Image::FillMethod::Horizontal;
     penaltyFill.raycastTarget = false;
