@@ -1,0 +1,97 @@
+// A same-named file in the user data folder overrides the shipped ads and consent configuration. A bad
+// value there is logged naming the file and the field; the scene still loads, the ads stay off and a bad
+// link opens nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "content/content.hpp"
+#include "engine/harness.hpp"
+#include "game/ads/ad_manager.hpp"
+
+namespace {
+
+struct Override {
+    const char* file;
+    const char* json;
+    const char* field;
+    const char* link = nullptr;  // the consent text's link that the field's address is for
+};
+
+class StandInConfigOverride : public ::testing::TestWithParam<Override> {
+protected:
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir_ = std::filesystem::path(::testing::TempDir()) / ("override-" + name);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ / GetParam().file) << GetParam().json;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    engine::HarnessOptions Options() const {
+        engine::HarnessOptions options;
+        options.dataDir = dir_.string();
+        options.setup = [](engine::World& world) { content::RegisterScenes(world); };
+        return options;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_P(StandInConfigOverride, IsLoggedByFileAndFieldAndRefusesNothing) {
+    engine::Harness h(Options());
+    const bool ads = !GetParam().link;
+    // Consent given for the ads; none yet for the links, so the consent card with its text shows.
+    if (ads) h.Preferences().SetInt("ICA", 1);
+    h.LoadScene(ads ? "GameScene" : "MainMenuScene");
+    h.Seconds(1.5);
+
+    EXPECT_TRUE(h.TheWorld().SceneErrors().empty());
+    EXPECT_EQ(h.TheWorld().ActiveSceneName(), ads ? "GameScene" : "MainMenuScene");
+    const std::string named = std::string(GetParam().file) + ": field '" + GetParam().field + "'";
+    bool logged = false;
+    for (const auto& e : h.LogSink().Entries())
+        logged |= e.level == engine::LogLevel::Error && e.text.find(named) != std::string::npos;
+    EXPECT_TRUE(logged) << "no error naming " << named << "\n" << h.DumpLog();
+
+    if (ads) {
+        // Consent is stored, yet the network never starts.
+        EXPECT_FALSE(h.LogContains("[AdRelaySample]"));
+        ASSERT_TRUE(game::AdManager::Instance);
+        EXPECT_FALSE(game::AdManager::Instance->IsRewardedVideoAvailable());
+    } else {
+        h.Mark();
+        h.ClickLink("ConsentText", std::string(GetParam().link));
+        EXPECT_EQ(h.LastOpenedUrl(), std::nullopt) << "the bad address was opened";
+        // The other links keep the shipped addresses.
+        h.ClickLink("ConsentText", std::string(GetParam().link) == "home" ? "privacy" : "home");
+        EXPECT_TRUE(h.LastOpenedUrl());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, StandInConfigOverride,
+    ::testing::Values(
+        Override{"ads.json", R"({"appKey": "7E1B0A94F"})", "appKey"},
+        Override{"ads.json", R"({"appKey": "7e1b0a94"})", "appKey"},
+        Override{"ads.json", R"({"bannerAdUnitId": "q5rw2mzx8hn4vy6E"})", "bannerAdUnitId"},
+        Override{"ads.json", R"({"interstitialAdUnitId": 12})", "interstitialAdUnitId"},
+        Override{"ads.json", R"({"rewardedVideoAdUnitId": "t4gh7pw1-e3kma5q"})", "rewardedVideoAdUnitId"},
+        Override{"consent.json",
+                 R"({"privacyPolicyUrl": "https://user@checkout-shift.example/privacy-policy"})",
+                 "privacyPolicyUrl", "privacy"},
+        Override{"consent.json",
+                 R"({"termsAndConditionsUrl": "http://checkout-shift.example/terms-conditions"})",
+                 "termsAndConditionsUrl", "terms"},
+        Override{"consent.json", R"({"homePageUrl": "https://checkout-shift..example/"})", "homePageUrl",
+                 "home"}),
+    [](const ::testing::TestParamInfo<Override>& info) {
+        return std::string(info.param.field) + std::to_string(info.index);
+    });
+
+}  // namespace
