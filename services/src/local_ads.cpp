@@ -11,6 +11,7 @@ namespace services {
 namespace {
 
 constexpr engine::Vec2 kCardSize{900, 560};
+constexpr engine::Vec2 kFrameSize{1240, 960};
 
 std::string CountdownText(AdFormat format, float left) {
     int seconds = int(std::ceil(std::max(0.0f, left) - 1e-4f));
@@ -144,18 +145,21 @@ void LocalAds::OpenOverlay(const std::shared_ptr<AdObject>& ad, AdInfo info) {
     engine::Entity& root = Layer(world_, "AdOverlay", kAdOrder, /*modal=*/true);
     s.overlay = &root;
     const HouseCreative* creative = CreativeOf(info);
+    // A rounded frame holds the ad, so the game under the dim does not show through its texts.
+    Box(world_, "AdFrame", root, {0.5f, 0.5f}, {0, 0}, kFrameSize, "panel", engine::Color::White());
     engine::Entity& card = Box(world_, "AdCard", root, {0.5f, 0.5f}, {0, 40}, kCardSize,
                                creative ? creative->sprite : "panel", engine::Color::White());
     card.Add<engine::Button>().AddListener([this] { ClickCard(); });
-    engine::Label& text = Caption(world_, "AdCreativeText", root, {0.5f, 0.5f}, {0, -300}, {1100, 90},
-                                  creative ? creative->text : "Checkout Shift", 44, engine::Color::White());
+    engine::Label& text = Caption(world_, "AdCreativeText", root, {0.5f, 0.5f}, {0, -335}, {1120, 120},
+                                  creative ? creative->text : "Checkout Shift", 40, kDeepBlue);
     text.raycastTarget = false;
-    Caption(world_, "AdKindText", root, {0, 1}, {170, -60}, {300, 60}, rewarded ? "Rewarded ad" : "Ad", 32,
-            kCream);
-    Caption(world_, "AdCountdownText", root, {1, 1}, {-420, -60}, {360, 60},
-            CountdownText(ad->Format(), s.left), 36, engine::Color::White());
-    engine::Button& close = Choice(world_, "AdCloseButton", root, {1, 1}, {-110, -60}, {150, 84}, "Close",
-                                   /*primary=*/false);
+    Caption(world_, "AdKindText", root, {0.5f, 0.5f}, {-430, 395}, {320, 60}, rewarded ? "Rewarded ad" : "Ad",
+            34, kTeal);
+    Caption(world_, "AdCountdownText", root, {0.5f, 0.5f}, {250, 395}, {360, 60},
+            CountdownText(ad->Format(), s.left), 36, kDeepBlue);
+    // The teal face, so its disabled look (an interstitial's countdown) reads at a glance.
+    engine::Button& close =
+        Choice(world_, "AdCloseButton", root, {0.5f, 0.5f}, {510, 395}, {170, 84}, "Close", /*primary=*/true);
     close.SetInteractable(rewarded || s.left <= 0);
     close.AddListener([this] { PressClose(); });
     if (pauseWhileShown_) {
