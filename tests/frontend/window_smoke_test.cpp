@@ -14,10 +14,14 @@
 #include "engine/audio.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
+#include "engine/prefs.hpp"
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "frontend/window.hpp"
+#include "game/ads/ad_manager.hpp"
+#include "services/local_ads.hpp"
+#include "services/local_consent.hpp"
 
 // X11, D-Bus and the GL drivers keep allocations for the life of the process; they are not ours to free.
 // Libraries SDL opens stay loaded to the end (dlclose does nothing in this test program), so the leak
@@ -189,6 +193,35 @@ protected:
         engine::Entity* e = w_->FindByName(name);
         if (!e) throw std::runtime_error(std::string("no object ") + name);
         return *e;
+    }
+
+    services::LocalConsent& Consent() {
+        return dynamic_cast<services::LocalConsent&>(w_->Use<services::Consents>().Service());
+    }
+    services::LocalAds& Ads() {
+        return dynamic_cast<services::LocalAds&>(w_->Use<services::Ads>().Network());
+    }
+
+    // Steps until `done` holds, at most `frames` frames.
+    bool StepUntil(const std::function<bool()>& done, int frames) {
+        for (int i = 0; i < frames && !done(); ++i) window_->Step();
+        return done();
+    }
+
+    void ClickOn(const char* name) {
+        Vec2 at = engine::ScreenRectOf(Find(name)).Center();
+        PushMouse(SDL_MOUSEBUTTONDOWN, at);
+        window_->Step();
+        PushMouse(SDL_MOUSEBUTTONUP, at);
+        window_->Run(2);
+    }
+
+    // The main menu with no consent form to come over it: the test world is headless, so the consent
+    // service works for the unregulated region.
+    void StartMenu() {
+        ASSERT_EQ(Consent().Settings().region, services::ConsentRegion::Unregulated);
+        w_->LoadSceneNow(content::kFirstScene);
+        window_->Run(3);
     }
 
     std::unique_ptr<engine::World> w_;
@@ -488,8 +521,7 @@ void Click(frontend::Window& window, Vec2 at, const std::function<void(Uint32, V
 
 TEST_F(WindowSmoke, NewGameIsClickedOnTheMenuWithTheMouse) {
     OPEN_OR_SKIP();
-    w_->LoadSceneNow(content::kFirstScene);
-    window_->Run(3);
+    StartMenu();
     EXPECT_FALSE(Find("ContinueButton").Get<engine::Button>()->Interactable()) << "nothing is saved yet";
     Click(*window_, engine::ScreenRectOf(Find("NewGameButton")).Center(),
           [this](Uint32 type, Vec2 at) { PushMouse(type, at); });
@@ -498,8 +530,7 @@ TEST_F(WindowSmoke, NewGameIsClickedOnTheMenuWithTheMouse) {
 
 TEST_F(WindowSmoke, TheGearOpensTheSettingsPanelOverTheMenu) {
     OPEN_OR_SKIP();
-    w_->LoadSceneNow(content::kFirstScene);
-    window_->Run(3);
+    StartMenu();
     Click(*window_, engine::ScreenRectOf(Find("SettingsButton")).Center(),
           [this](Uint32 type, Vec2 at) { PushMouse(type, at); });
     ASSERT_TRUE(Find("SettingsPanel").Active());
@@ -563,6 +594,107 @@ TEST_F(WindowSmoke, GameSceneIsDrawnWithItsHud) {
     strip.height = std::max(1, c.height / 10);
     strip.rgba.assign(c.rgba.begin(), c.rgba.begin() + size_t(strip.width) * size_t(strip.height) * 4);
     EXPECT_GT(PictureStats(strip).distinct, 20u) << "nothing drawn in the HUD strip";
+}
+
+// ---------------------------------------------------------------- ads and consent
+
+constexpr Color kTeal = Color::Hex(0x2a9d8f);
+
+// The share of the element's rectangle drawn within `tolerance` of the colour.
+double ShareNear(const frontend::Capture& c, engine::Entity& e, Color colour, int tolerance) {
+    engine::PixelRect r = engine::ScreenRectOf(e);
+    return double(CountNear(c, r, colour, tolerance)) / std::max(1.0, double(r.w * r.h));
+}
+
+// A modal overlay: its box is drawn light, the scene beside it dimmed.
+void ExpectLightOverDim(const frontend::Capture& c, engine::Entity& box) {
+    engine::PixelRect r = engine::ScreenRectOf(box);
+    EXPECT_GT(c.At(int(r.x + 30), int(r.y + r.h * 0.5f))[0], 230) << "no light " << box.Name();
+    EXPECT_LT(c.At(int(r.x / 2), int(r.y + r.h * 0.5f))[0], 120) << "no dim beside " << box.Name();
+}
+
+TEST_F(WindowSmoke, AdsAreDrawnInTheirFrameWithCountdownAndClose) {
+    OPEN_OR_SKIP();
+    w_->Preferences().SetInt("ICA", 1);
+    w_->LoadSceneNow("GameScene");
+    ASSERT_TRUE(StepUntil([] { return game::AdManager::Instance->IsRewardedVideoAvailable(); }, 120));
+
+    // The wheel's button shows a rewarded ad: a frame over the dimmed game, the creative's card, the
+    // countdown to the reward and a close button pressable at once.
+    ClickOn("OpenWheelButton");
+    ASSERT_EQ(Ads().OverlayFormat(), services::AdFormat::Rewarded);
+    frontend::Capture c = Frame();
+    Save(c, "frontend_rewarded_ad.png");
+    ASSERT_FALSE(c.Empty());
+    ExpectLightOverDim(c, Find("AdFrame"));
+    engine::PixelRect card = engine::ScreenRectOf(Find("AdCard"));
+    auto art = c.At(int(card.x + card.w * 0.3f), int(card.y + card.h * 0.3f));
+    EXPECT_LT(0.299 * art[0] + 0.587 * art[1] + 0.114 * art[2], 170) << "the card's art is not drawn";
+    EXPECT_EQ(Find("AdCountdownText").Get<engine::Label>()->Text(), "Reward in 5");
+    EXPECT_GT(ShareNear(c, Find("AdCountdownText"), kInk, 40), 0.02) << "no countdown drawn";
+    EXPECT_GT(ShareNear(c, Find("AdCreativeText"), kInk, 40), 0.02) << "no creative text drawn";
+    const double pressable = ShareNear(c, Find("AdCloseButton"), kTeal, 30);
+    EXPECT_GT(pressable, 0.2) << "the close button has not its teal face";
+    EXPECT_GT(ShareNear(c, Find("AdCloseButtonLabel"), Color::White(), 30), 0.02);
+    EXPECT_EQ(window_->LastCounts().placeholders, 0);
+    ClickOn("AdCloseButton");
+    EXPECT_FALSE(Ads().OverlayFormat());
+
+    // An interstitial's close button shows its disabled look until the countdown ends.
+    game::AdManager::Instance->ShowInterstitialAd();
+    ASSERT_EQ(Ads().OverlayFormat(), services::AdFormat::Interstitial);
+    c = Frame();
+    Save(c, "frontend_interstitial_ad.png");
+    EXPECT_LT(ShareNear(c, Find("AdCloseButton"), kTeal, 30), pressable / 4) << "no disabled look";
+    ASSERT_TRUE(StepUntil([this] { return Ads().CountdownDone(); }, 60 * 4));
+    c = Frame();
+    EXPECT_GT(ShareNear(c, Find("AdCloseButton"), kTeal, 30), 0.2);
+    ClickOn("AdCloseButton");
+    EXPECT_FALSE(Ads().OverlayFormat());
+
+    // A loaded banner is a deep-blue strip along the whole bottom edge.
+    game::AdManager::Instance->LoadBannerAd();
+    ASSERT_TRUE(StepUntil([this] { return Ads().Banner() == services::LocalAds::BannerState::Shown; }, 60));
+    c = Frame();
+    Save(c, "frontend_banner_ad.png");
+    engine::PixelRect strip = engine::ScreenRectOf(Find("AdBanner"));
+    EXPECT_NEAR(strip.w, float(c.width), 1.0f);
+    EXPECT_NEAR(strip.y + strip.h, float(c.height), 1.0f);
+    EXPECT_GT(ShareNear(c, Find("AdBanner"), kInk, 20), 0.3);
+    EXPECT_GT(ShareNear(c, Find("AdBannerText"), Color::White(), 30), 0.02) << "no banner text";
+    EXPECT_EQ(window_->LastCounts().placeholders, 0);
+}
+
+TEST_F(WindowSmoke, TheConsentFormsAreDrawnOverTheMenu) {
+    OPEN_OR_SKIP();
+    Consent().Settings().region = services::ConsentRegion::Regulated;
+    w_->LoadSceneNow(content::kFirstScene);
+    using Form = services::LocalConsent::Form;
+    ASSERT_TRUE(StepUntil([this] { return Consent().Showing() == Form::Consent; }, 60));
+    window_->Run(2);
+    frontend::Capture c = Frame();
+    Save(c, "frontend_consent_form.png");
+    ASSERT_FALSE(c.Empty());
+    ExpectLightOverDim(c, Find("ConsentFormBox"));
+    EXPECT_GT(ShareNear(c, Find("ConsentFormTitle"), kInk, 40), 0.03) << "no title drawn";
+    EXPECT_GT(ShareNear(c, Find("ConsentFormText"), kInk, 40), 0.02) << "no text drawn";
+    EXPECT_GT(ShareNear(c, Find("ConsentFormAccept"), kTeal, 30), 0.2);
+    for (const char* caption : {"ConsentFormDeclineLabel", "ConsentFormManageLabel"})
+        EXPECT_GT(ShareNear(c, Find(caption), kInk, 40), 0.02) << caption;
+    EXPECT_EQ(window_->LastCounts().placeholders, 0);
+
+    // Manage opens the privacy-options form with the current choice; its Close comes back.
+    ClickOn("ConsentFormManage");
+    ASSERT_EQ(Consent().Showing(), Form::Privacy);
+    c = Frame();
+    Save(c, "frontend_privacy_form.png");
+    EXPECT_EQ(Find("PrivacyOptionsFormText").Get<engine::Label>()->Text(), "Your current choice: none.");
+    EXPECT_GT(ShareNear(c, Find("PrivacyOptionsFormText"), kInk, 40), 0.02);
+    ClickOn("PrivacyOptionsFormClose");
+    ASSERT_EQ(Consent().Showing(), Form::Consent);
+    ClickOn("ConsentFormAccept");
+    EXPECT_EQ(Consent().Showing(), Form::None);
+    EXPECT_EQ(Consent().Decision(), services::ConsentDecision::Accepted);
 }
 
 }  // namespace
