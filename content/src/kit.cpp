@@ -237,7 +237,8 @@ engine::Camera& MainCamera(engine::World& world) {
 
 engine::Entity& ScreenCanvas(engine::World& world) {
     engine::Entity& canvas = world.Create("Canvas");
-    canvas.Add<engine::Canvas>();
+    // The whole reference layout stays in view on any window shape; the spare axis gains room.
+    canvas.Add<engine::Canvas>().scaleMode = engine::CanvasScaleMode::Fit;
     return canvas;
 }
 

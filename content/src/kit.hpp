@@ -134,7 +134,7 @@ inline constexpr float kOrthoSize = 5.4f;
 // "Main Camera": orthographic, 10.8 units tall at 16:9, on the cream background, fitted to the window's
 // shape so its visible width stays 19.2 units.
 engine::Camera& MainCamera(engine::World& world);
-// "Canvas": the screen canvas (1920 x 1080 reference).
+// "Canvas": the screen canvas, fitting the whole 1920 x 1080 reference into the window.
 engine::Entity& ScreenCanvas(engine::World& world);
 
 // ---------------------------------------------------------------- data tables

@@ -28,6 +28,19 @@ bool Live(const Component* c) {
     return c && c->IsLive();
 }
 
+// A nested screen canvas takes the scale of the outermost screen canvas around it, so a layer of
+// panels lines up with the UI it sits in.
+float ScreenScaleOf(const Canvas& canvas) {
+    const Canvas* root = &canvas;
+    for (const Entity* e = canvas.Owner().Parent(); e; e = e->Parent()) {
+        const Canvas* above = e->Get<Canvas>();
+        if (!above) continue;
+        if (above->mode != CanvasMode::Screen) break;
+        root = above;
+    }
+    return ScreenCanvasScale(canvas.TheWorld().ScreenSize(), root->scaleMode);
+}
+
 // The canvas's elements in draw order: depth first, parent before children. Inactive subtrees and
 // nested canvases (walked on their own) are left out.
 void CollectElements(Entity& e, bool isRoot, std::vector<Entity*>& out) {
@@ -63,11 +76,12 @@ bool PopCodePoint(std::string& s) {
 
 }  // namespace
 
-float ScreenCanvasScale(Vec2 screenSize) {
+float ScreenCanvasScale(Vec2 screenSize, CanvasScaleMode mode) {
     if (!(screenSize.x > 0 && screenSize.y > 0)) return 1;
-    return std::exp(
-        (std::log(screenSize.x / kReferenceCanvasSize.x) + std::log(screenSize.y / kReferenceCanvasSize.y)) *
-        0.5f);
+    const float wide = screenSize.x / kReferenceCanvasSize.x;
+    const float high = screenSize.y / kReferenceCanvasSize.y;
+    if (mode == CanvasScaleMode::Fit) return std::min(wide, high);
+    return std::exp((std::log(wide) + std::log(high)) * 0.5f);
 }
 
 // ---------------------------------------------------------------- canvas
@@ -77,12 +91,11 @@ Vec2 Canvas::Size() const {
         if (!(unitsPerPixel > 0)) return {};
         return worldSize / unitsPerPixel;
     }
-    Vec2 screen = TheWorld().ScreenSize();
-    return screen / ScreenCanvasScale(screen);
+    return TheWorld().ScreenSize() / ScreenScaleOf(*this);
 }
 
 float Canvas::PixelScale() const {
-    if (mode == CanvasMode::Screen) return ScreenCanvasScale(TheWorld().ScreenSize());
+    if (mode == CanvasMode::Screen) return ScreenScaleOf(*this);
     Camera* cam = Camera::Main(TheWorld());
     if (!cam) return 0;
     Vec3 s = Owner().LossyScale();
@@ -91,7 +104,7 @@ float Canvas::PixelScale() const {
 
 PixelRect Canvas::ToScreen(PixelRect r) const {
     if (mode == CanvasMode::Screen) {
-        float s = ScreenCanvasScale(TheWorld().ScreenSize());
+        float s = ScreenScaleOf(*this);
         float screenHeight = TheWorld().ScreenSize().y;
         return {r.x * s, screenHeight - (r.y + r.h) * s, r.w * s, r.h * s};
     }

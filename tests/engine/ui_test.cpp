@@ -221,6 +221,62 @@ TEST_F(UiTest, ScreenCanvasScalesWithTheScreen) {
     EXPECT_NEAR(ScreenCanvasScale({3840, 1080}), std::sqrt(2.0f), 1e-5f);
 }
 
+struct FitCase {
+    Vec2 screen;
+    float scale;
+    PixelRect topRight;   // 100 x 50, 10 px in from the top-right corner
+    PixelRect reference;  // the 1920 x 1080 reference, centred
+};
+
+TEST_F(UiTest, FitCanvasKeepsTheWholeReferenceOnScreen) {
+    const float s43 = 1024.0f / 1920.0f;
+    const float sTall = 1080.0f / 1920.0f;
+    const FitCase cases[] = {
+        {{1920, 1080}, 1.0f, {1810, 10, 100, 50}, {0, 0, 1920, 1080}},
+        {{1280, 720},
+         2.0f / 3.0f,
+         {1810 * 2.0f / 3, 10 * 2.0f / 3, 100 * 2.0f / 3, 50 * 2.0f / 3},
+         {0, 0, 1280, 720}},
+        // 4:3: the width rules; the canvas grows to 1920 x 1440 and the reference sits in its middle.
+        {{1024, 768}, s43, {1810 * s43, 10 * s43, 100 * s43, 50 * s43}, {0, 96, 1024, 576}},
+        // 20:9: the height rules; the corner element follows the wider screen's corner.
+        {{2400, 1080}, 1.0f, {2290, 10, 100, 50}, {240, 0, 1920, 1080}},
+        {{1080, 1920},
+         sTall,
+         {1810 * sTall, 10 * sTall, 100 * sTall, 50 * sTall},
+         {0, 656.25f, 1080, 607.5f}},
+    };
+    canvasEntity.Get<Canvas>()->scaleMode = CanvasScaleMode::Fit;
+    Entity& corner = Element("Corner", canvasEntity, {1, 1}, {-10, -10}, {100, 50});
+    corner.Get<UiRect>()->pivot = {1, 1};
+    Entity& reference = Element("Reference", canvasEntity, {0.5f, 0.5f}, {0, 0}, kReferenceCanvasSize);
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        world.SetScreenSize(c.screen);
+        EXPECT_NEAR(ScreenCanvasScale(c.screen, CanvasScaleMode::Fit), c.scale, 1e-5f);
+        EXPECT_NEAR(canvasEntity.Get<Canvas>()->PixelScale(), c.scale, 1e-5f);
+        ExpectRect(corner.Get<UiRect>()->ScreenRect(), c.topRight);
+        ExpectRect(reference.Get<UiRect>()->ScreenRect(), c.reference);
+    }
+    EXPECT_EQ(ScreenCanvasScale({0, 720}, CanvasScaleMode::Fit), 1.0f);
+}
+
+TEST_F(UiTest, NestedScreenCanvasScalesLikeTheOutermostOne) {
+    canvasEntity.Get<Canvas>()->scaleMode = CanvasScaleMode::Fit;
+    Entity& layer = world.Create("Layer", &canvasEntity);
+    layer.Add<Canvas>().sortingOrder = 10;  // its own mode stays the blend
+    Entity& inner = world.Create("Inner", &layer);
+    inner.Add<Canvas>();
+    Entity& panel = Element("Panel", inner, {1, 0.5f}, {-50, 0}, {100, 100});
+    panel.Add<Image>();
+    world.SetScreenSize({1024, 768});
+    const float s = 1024.0f / 1920.0f;
+    EXPECT_NEAR(layer.Get<Canvas>()->PixelScale(), s, 1e-5f);
+    EXPECT_NEAR(inner.Get<Canvas>()->Size().x, 1920, 1e-2f);
+    ExpectRect(panel.Get<UiRect>()->ScreenRect(), {1024 - 100 * s, 384 - 50 * s, 100 * s, 100 * s});
+    EXPECT_EQ(ui.PickAt(panel.Get<UiRect>()->ScreenRect().Center()), panel.Id());
+}
+
 TEST_F(UiTest, WorldCanvasGoesThroughItsPoseAndTheMainCamera) {
     Entity& camera = world.Create("Camera");
     camera.Add<Camera>().orthographicSize = 5;  // 108 pixels per unit at 1080 high

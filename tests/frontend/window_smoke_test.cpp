@@ -697,4 +697,61 @@ TEST_F(WindowSmoke, TheConsentFormsAreDrawnOverTheMenu) {
     EXPECT_EQ(Consent().Decision(), services::ConsentDecision::Accepted);
 }
 
+// ---------------------------------------------------------------- window shapes
+
+struct Shape {
+    int width, height;
+    float scale;  // screen pixels per reference pixel
+    const char* shot;
+};
+
+class WindowShapes : public WindowSmoke, public ::testing::WithParamInterface<Shape> {
+protected:
+    // Hidden panels too.
+    engine::Entity& FindAny(const char* name) {
+        for (engine::UiRect* r : w_->FindAll<engine::UiRect>(/*includeInactive=*/true))
+            if (r->Owner().Name() == name) return r->Owner();
+        throw std::runtime_error(std::string("no object ") + name);
+    }
+};
+
+bool InView(engine::PixelRect r, Vec2 screen) {
+    return r.x >= -0.5f && r.y >= -0.5f && r.x + r.w <= screen.x + 0.5f && r.y + r.h <= screen.y + 0.5f;
+}
+
+// The whole reference layout fits any window: the HUD strip end to end and every panel below it.
+TEST_P(WindowShapes, TheHudAndThePanelsStayInView) {
+    const Shape& shape = GetParam();
+    OPEN_OR_SKIP(shape.width, shape.height);
+    w_->LoadSceneNow("GameScene");
+    window_->Run(5);
+    const Vec2 screen = w_->ScreenSize();
+    ASSERT_EQ(screen, Vec2(float(shape.width), float(shape.height)));
+    EXPECT_NEAR(engine::ScreenRectOf(Find("ReportButton")).w, 344 * shape.scale, 0.5f);
+    for (const char* name : {"MenuButton", "ReportButton"})
+        EXPECT_TRUE(InView(engine::ScreenRectOf(Find(name)), screen)) << name << " leaves the screen";
+    // The panels that leave the HUD usable sit below its strip; the modal ones only need the screen.
+    const engine::PixelRect strip = engine::ScreenRectOf(Find("TopBar"));
+    for (const char* name : {"EndOfDayPanel", "MarketPanel", "FortuneWheelPanel"}) {
+        engine::PixelRect panel = engine::ScreenRectOf(FindAny(name));
+        EXPECT_TRUE(InView(panel, screen)) << name << " leaves the screen";
+        EXPECT_GE(panel.y + 0.5f, strip.y + strip.h) << name << " runs under the HUD strip";
+    }
+    for (const char* name : {"ContinuePanelBox", "GameOverPanelBox", "SettingsPanelBox"})
+        EXPECT_TRUE(InView(engine::ScreenRectOf(FindAny(name)), screen)) << name << " leaves the screen";
+    FindAny("MarketPanel").SetActive(true);
+    frontend::Capture c = Frame();
+    Save(c, shape.shot);
+    ASSERT_FALSE(c.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapes,
+                         ::testing::Values(Shape{1280, 720, 2.0f / 3.0f, "frontend_market_16x9.png"},
+                                           Shape{1024, 768, 1024.0f / 1920.0f, "frontend_market_4x3.png"},
+                                           Shape{1920, 864, 0.8f, "frontend_market_20x9.png"}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
 }  // namespace

@@ -9,8 +9,9 @@
 // else mixes the two.
 //
 // A screen canvas covers the screen. Its size in canvas pixels is the screen size divided by the
-// canvas scale, a blend of the width and height ratios against a 1920 x 1080 reference, so a layout
-// made for 1080p keeps its proportions on other screens. A world canvas covers `worldSize` world
+// canvas scale, taken from the width and height ratios against a 1920 x 1080 reference by the
+// canvas's scale mode, so a layout made for 1080p keeps its proportions on other screens. A nested
+// screen canvas scales like the outermost screen canvas it sits in. A world canvas covers `worldSize` world
 // units centred on its object and goes through the main camera; it is meant for unrotated objects
 // (a rotated one gets the bounding box of its corners).
 //
@@ -36,9 +37,15 @@ namespace engine {
 
 constexpr Vec2 kReferenceCanvasSize{1920, 1080};
 
-// Screen pixels per canvas pixel for a screen canvas on a screen of this size: the geometric mean of
-// the width and height ratios against the reference. 1 for a size that is not positive.
-float ScreenCanvasScale(Vec2 screenSize);
+// How a screen canvas turns the width and height ratios against the reference into one scale.
+enum class CanvasScaleMode {
+    Blend,  // their geometric mean: neither ratio wins, so a wide or tall screen crops the reference
+    Fit,    // the smaller one: the whole reference stays on screen, the other axis gains room
+};
+
+// Screen pixels per canvas pixel for a screen canvas on a screen of this size. 1 for a size that is
+// not positive.
+float ScreenCanvasScale(Vec2 screenSize, CanvasScaleMode mode = CanvasScaleMode::Blend);
 
 struct PixelRect {
     float x = 0, y = 0, w = 0, h = 0;
@@ -55,6 +62,8 @@ enum class CanvasMode { Screen, World };
 class Canvas : public Component {
 public:
     CanvasMode mode = CanvasMode::Screen;
+    // Screen mode, outermost screen canvas only: how the canvas scales with the screen.
+    CanvasScaleMode scaleMode = CanvasScaleMode::Blend;
     int sortingOrder = 0;  // higher draws on top and is picked first
     // World mode: the world units the canvas covers, and the world units per canvas pixel.
     Vec2 worldSize{1, 1};
@@ -265,8 +274,10 @@ public:
     // Null restores the fixed measurer.
     void SetMeasurer(std::shared_ptr<TextMeasurer> measurer);
     const std::shared_ptr<TextMeasurer>& Measurer() const { return measurer_; }
-    // Scale of screen canvases for the current screen size.
-    float CanvasScale() const { return ScreenCanvasScale(world_.ScreenSize()); }
+    // Scale of screen canvases in this mode for the current screen size.
+    float CanvasScale(CanvasScaleMode mode = CanvasScaleMode::Blend) const {
+        return ScreenCanvasScale(world_.ScreenSize(), mode);
+    }
 
     // The entity a tap at this screen point goes to: the tap handler at or above the topmost hit
     // element, else that element itself (so it blocks what lies below). Null when nothing is hit.
