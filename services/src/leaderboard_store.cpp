@@ -189,7 +189,9 @@ std::string WithDiscriminator(const std::string& name, int64_t discriminator) {
 }  // namespace
 
 std::string LeaderboardStore::CreatePlayer() {
+    // A store reopened with the same seed draws the same ids again: skip those already taken.
     std::string id = NewId();
+    while (HasPlayer(id)) id = NewId();
     int discriminator = DrawDiscriminator();
     Statement(db_, "INSERT INTO players (id, name, discriminator) VALUES (?, ?, ?)")
         .Bind(id)

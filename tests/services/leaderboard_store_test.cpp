@@ -126,8 +126,12 @@ TEST(LeaderboardStore, KeepsItsFileAndMovesADamagedOneAside) {
         store.SetScore(kBoard, store.CreatePlayerNamed("Keep#0001"), 42);
     }
     {
+        // Reopened with the same seed, it draws the same ids again: a new player must not collide.
         LeaderboardStore store(file);
         EXPECT_EQ(store.Top(kBoard, 1).at(0).playerName, "Keep#0001");
+        std::string id = store.CreatePlayer();
+        store.SetScore(kBoard, id, 1);
+        EXPECT_EQ(store.Top(kBoard, 5).size(), 2u);
     }
     std::ofstream(file, std::ios::trunc) << "this is no database, just words that fill a header or more";
     {
