@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
         content::SetConsentRegion(options.consentRegion == "regulated"
                                       ? services::ConsentRegion::Regulated
                                       : services::ConsentRegion::Unregulated);
+    if (!options.gameServices.empty()) content::SetGameServices(options.gameServices);
     int code = 0;
     try {
         if (!options.script.empty())

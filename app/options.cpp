@@ -77,6 +77,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
                 error = "--consent-region takes regulated or unregulated, not '" + out.consentRegion + "'";
                 return false;
             }
+        } else if (a == "--game-services") {
+            if (!value(out.gameServices)) return false;
+            if (out.gameServices != "embedded") {
+                error = "--game-services: only 'embedded' is available in this build, not '" +
+                        out.gameServices + "'";
+                return false;
+            }
         } else if (a == "--seed") {
             if (!value(v)) return false;
             if (!ParseNumber(v, out.seed)) {
@@ -130,6 +137,8 @@ std::string Usage() {
            "  --seed N            seed of the random numbers\n"
            "  --consent-region R  regulated or unregulated (default: regulated in the window, unregulated "
            "headless)\n"
+           "  --game-services B   the online services' backend: embedded (the default; else "
+           "game-services.json)\n"
            "  --data-dir DIR      where the preferences and the log live\n"
            "                      (default $XDG_DATA_HOME/checkout-shift or ~/.local/share/checkout-shift)\n"
            "  --log FILE          write the log to FILE instead of DIR/game.log\n"

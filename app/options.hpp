@@ -21,6 +21,7 @@ struct Options {
     std::string screenshot;
     uint64_t seed = 0x5eed;
     std::string consentRegion;  // empty: the mode's default
+    std::string gameServices;   // empty: game-services.json, else embedded
     std::optional<long> frames;
     float frameTime = 1.0f / 60.0f;
     int windowWidth = 1280;  // points

@@ -1,6 +1,8 @@
 // The game scene: camera and canvas, then each subsystem's part, then the wiring between them.
 #include "content/game_scene.hpp"
 
+#include "content/leaderboard_part.hpp"
+
 #include "game/floor/item_data.hpp"
 #include "game/front/settings_manager.hpp"
 #include "game/shift/day_system.hpp"
@@ -30,6 +32,8 @@ void BuildGameScene(engine::World& world) {
               Call(settings.settings, &game::SettingsManager::OpenSettings));
     FrameRateReadout(world, *parts.canvas);
     AddMusic(world);
+    // The game over submits the final score through it.
+    BuildLeaderboardManager(world);
 }
 
 // Every table must read before the scene that needs them replaces the one on screen.

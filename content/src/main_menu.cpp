@@ -2,9 +2,11 @@
 #include "content/main_menu.hpp"
 
 #include "content/consent_part.hpp"
+#include "content/leaderboard_part.hpp"
 #include "game/ads/ad_manager.hpp"
 #include "game/front/main_menu.hpp"
 #include "game/front/settings_manager.hpp"
+#include "game/leaderboard/leaderboard_ui.hpp"
 #include "kit.hpp"
 #include "settings_part.hpp"
 
@@ -19,6 +21,12 @@ constexpr Vec2 kEntrySize{500, 100};
 constexpr float kEntryGap = 116;
 constexpr float kColumnCentreY = -70;
 
+std::function<void()> OpenBoard(game::LeaderboardUI* board) {
+    return [ref = engine::Ref<game::LeaderboardUI>(board)] {
+        if (ref) ref->OpenLeaderboard();
+    };
+}
+
 // The menu's own buttons, in column order. A button whose scene is not in the build list is listed but
 // not pressable.
 void AddMenuEntries(MainMenuParts& parts) {
@@ -28,7 +36,7 @@ void AddMenuEntries(MainMenuParts& parts) {
         {"NewGameButton", "New Game", Call(menu, &MainMenu::PlayNewGame), true},
         {"ContinueButton", "Continue", Call(menu, &MainMenu::PlayGame), false},
         {"TutorialButton", "Tutorial", Call(menu, &MainMenu::PlayTutorialGame), false},
-        // The leaderboard's button goes here.
+        {"LeaderboardButton", "Leaderboard", OpenBoard(parts.leaderboard), false},
         {"ClearSaveButton", "Clear Saved Game", Call(menu, &MainMenu::OnClearSavedGame), false},
         {"QuitButton", "Quit", Call(menu, &MainMenu::QuitGame), false},
     };
@@ -51,6 +59,7 @@ void BuildMainMenuScene(engine::World& world) {
     MainCamera(world);
     world.Create("AdManager").Add<game::AdManager>();
     AddMusic(world);
+    BuildLeaderboardManager(world);
 
     MainMenuParts parts;
     parts.world = &world;
@@ -76,6 +85,7 @@ void BuildMainMenuScene(engine::World& world) {
     overlay.Add<engine::Canvas>().sortingOrder = 10;
     parts.overlay = &overlay;
 
+    parts.leaderboard = &BuildLeaderboardPanel(world, canvas);
     AddMenuEntries(parts);
     // Other parts of the menu add their objects and column entries here.
     LayOutColumn(parts);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "content/content.hpp"
 #include "engine/device.hpp"
@@ -9,12 +10,18 @@
 #include "engine/log.hpp"
 #include "engine/table.hpp"
 #include "game/ads/ad_config.hpp"
+#include "services/embedded_game_services.hpp"
 #include "services/local_ads.hpp"
 #include "services/script_commands.hpp"
 
 namespace content {
 
 namespace {
+
+std::optional<std::string>& GameServicesOverride() {
+    static std::optional<std::string> backend;
+    return backend;
+}
 
 std::optional<services::ConsentRegion>& RegionOverride() {
     static std::optional<services::ConsentRegion> region;
@@ -116,6 +123,42 @@ constexpr std::string_view kLowerAlnum = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 }  // namespace
 
+void SetGameServices(std::optional<std::string> backend) {
+    GameServicesOverride() = std::move(backend);
+}
+
+// The backend from --game-services, else from game-services.json in the user data folder, else embedded.
+// Only the embedded backend is built; a file naming another one is an error and the embedded one serves.
+void InstallGameServices(engine::World& world) {
+    const std::string userDir = world.Config().dataDir;
+    std::string backend = GameServicesOverride().value_or("");
+    std::filesystem::path file = std::filesystem::path(userDir) / "game-services.json";
+    std::error_code ec;
+    if (backend.empty() && !userDir.empty() && std::filesystem::exists(file, ec)) {
+        auto json = engine::ReadJsonFile(file);
+        if (!json) {
+            engine::Log::Error(json.error());
+        } else if (!json.value().is_object()) {
+            engine::Log::Error(file.string() + ": expected an object");
+        } else {
+            Fields f(file.string(), json.value());
+            backend = f.Text("backend", "embedded");
+            if (json.value().contains("url") && !json.value()["url"].is_string())
+                f.Problem("url", "expected a text");
+            f.Number("timeout", 10, 0.1f, 300);
+            if (backend != "embedded") {
+                f.Problem("backend", "only \"embedded\" is available in this build, not \"" + backend +
+                                         "\"; using the embedded services");
+            }
+        }
+    }
+    uint64_t seed = world.Config().headless ? world.Config().seed ^ 0x0e11e : std::random_device{}();
+    std::filesystem::path db = userDir.empty() ? std::filesystem::path()
+                                               : std::filesystem::path(userDir) / services::kGameServicesDb;
+    world.Use<services::OnlineServices>().Install(
+        std::make_unique<services::EmbeddedGameServices>(world, db, seed));
+}
+
 void SetConsentRegion(std::optional<services::ConsentRegion> region) {
     RegionOverride() = region;
 }
@@ -184,6 +227,7 @@ void InstallStandIns(engine::World& world) {
     settings.failForm = consent.Flag("failForm", false);
     if (!userDir.empty()) settings.stateFile = std::filesystem::path(userDir) / services::kConsentStateFile;
     world.Use<services::Consents>().Install(std::make_unique<services::LocalConsent>(world, settings));
+    InstallGameServices(world);
 }
 
 }  // namespace content

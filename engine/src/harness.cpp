@@ -9,6 +9,7 @@
 
 #include "engine/device.hpp"
 #include "engine/format.hpp"
+#include "engine/rich_text.hpp"
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
 
@@ -132,13 +133,39 @@ Vec2 Harness::ScreenOf(Vec2 world) const {
     return world;
 }
 
+namespace {
+
+// The object at the end of "A/B/C" from `start` named A, or null.
+Entity* FollowPath(Entity* start, std::string_view rest) {
+    Entity* e = start;
+    while (e && !rest.empty()) {
+        size_t slash = rest.find('/');
+        e = e->Child(rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return e;
+}
+
+}  // namespace
+
 Entity* Harness::Find(std::string_view name) const {
-    return world_->FindByName(name);
+    size_t slash = name.find('/');
+    if (slash == std::string_view::npos) return world_->FindByName(name);
+    for (Entity* e : world_->AllEntities()) {
+        if (e->Name() != name.substr(0, slash)) continue;
+        Entity* found = FollowPath(e, name.substr(slash + 1));
+        if (found && found->Active()) return found;
+    }
+    return nullptr;
 }
 
 Entity* Harness::FindAny(std::string_view name) const {
-    for (Entity* e : world_->AllEntities())
-        if (e->Name() == name) return e;
+    size_t slash = name.find('/');
+    for (Entity* e : world_->AllEntities()) {
+        if (e->Name() != name.substr(0, slash)) continue;
+        if (slash == std::string_view::npos) return e;
+        if (Entity* found = FollowPath(e, name.substr(slash + 1))) return found;
+    }
     return nullptr;
 }
 
@@ -264,6 +291,16 @@ std::string Harness::Text(std::string_view name) const {
     if (auto* label = e->Get<Label>()) return label->Text();
     if (auto* input = e->Get<TextInput>()) return input->text;
     if (auto* label = e->GetInChildren<Label>()) return label->Text();
+    throw HarnessFailure("'" + std::string(name) + "' has no text");
+}
+
+std::string Harness::Shown(std::string_view name) const {
+    Entity* e = Find(name);
+    if (!e) throw HarnessFailure("no active object named '" + std::string(name) + "'");
+    Label* label = e->Get<Label>();
+    if (!label && !e->Get<TextInput>()) label = e->GetInChildren<Label>();
+    if (label) return label->richText ? StripRichText(label->Text()) : label->Text();
+    if (auto* input = e->Get<TextInput>()) return input->text;
     throw HarnessFailure("'" + std::string(name) + "' has no text");
 }
 

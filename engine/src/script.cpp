@@ -368,6 +368,24 @@ private:
             double want = Number(args[2], "time scale");
             float found = h_.TheWorld().Time().timeScale;
             if (std::fabs(found - want) > 1e-6) throw ExpectFailed("time scale is " + ToText(found));
+        } else if (what == "shown") {
+            need(2);
+            std::string found = Guard([&] { return h_.Shown(args[2].text); });
+            if (found != args[3].text)
+                throw ExpectFailed(args[2].text + " shows " + Quote(found) + ", expected " +
+                                   Quote(args[3].text));
+        } else if (auto dash = what.find('-');
+                   dash != std::string::npos && Families().count(what.substr(0, dash))) {
+            // "expect FAMILY-WHAT ARGS" goes to the family as "expect WHAT ARGS".
+            const std::string family = what.substr(0, dash);
+            auto& commands = families_[family];
+            if (!commands) commands = Families().at(family)(h_);
+            std::vector<std::string> words{"expect", what.substr(dash + 1)};
+            for (size_t i = 2; i < args.size(); ++i) words.push_back(args[i].text);
+            Guard([&] {
+                commands->Run(h_, words);
+                return 0;
+            });
         } else {
             throw ScriptError("unknown expectation '" + what + "'");
         }

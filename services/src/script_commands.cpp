@@ -229,10 +229,14 @@ private:
 
 }  // namespace
 
+// The "online" family (online_commands.cpp).
+std::unique_ptr<engine::ScriptCommands> MakeOnlineCommands(engine::Harness& h);
+
 void RegisterScriptFamilies() {
     engine::AddScriptFamily("ads", [](engine::Harness& h) { return std::make_unique<AdCommands>(h); });
     engine::AddScriptFamily("consent",
                             [](engine::Harness& h) { return std::make_unique<ConsentCommands>(h); });
+    engine::AddScriptFamily("online", MakeOnlineCommands);
 }
 
 }  // namespace services

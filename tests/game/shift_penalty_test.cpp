@@ -1,4 +1,5 @@
 // The penalty bar, the continue and the game over.
+#include "services/embedded_game_services.hpp"
 #include "shift_fixture.hpp"
 
 using namespace shift_test;
@@ -39,6 +40,7 @@ TEST_F(Penalty, EachWrongDeliveryFillsTheBarAndCountsForTheDay) {
 TEST_F(Penalty, AFullBarWithoutARewardedAdEndsTheGame) {
     options.withLeaderboard = true;
     Start();
+    Frames(5);  // the leaderboard signs in
     day->statistics.totalCorrectDeliveries = 3;
     WrongDeliveries(5);
     EXPECT_TRUE(log.Has("Ýkinci kayýp! GameOverPanel gösteriliyor..."));
@@ -46,7 +48,10 @@ TEST_F(Penalty, AFullBarWithoutARewardedAdEndsTheGame) {
     EXPECT_FALSE(Active("ContinuePanel"));
     EXPECT_EQ(engine::TimeScale(), 0);
     // 10 x 3 + 25 x 1 + 5 x (0 - 5) = 30
-    EXPECT_TRUE(log.Has("[Leaderboard] Score submitted to Total_Score: 30"));
+    Frames(2);  // the submission answers at time scale 0
+    auto& online =
+        dynamic_cast<services::EmbeddedGameServices&>(World().Use<services::OnlineServices>().Client());
+    EXPECT_EQ(online.Store().ScoreOf(services::kTotalScoreBoard, online.LocalPlayer()), 30);
     const game::SaveData lost = Stored();
     EXPECT_TRUE(lost.gameLost);
     EXPECT_EQ(lost.finalScore, 30);

@@ -10,6 +10,7 @@
 namespace game {
 class MainMenu;
 class SettingsManager;
+class LeaderboardUI;
 }  // namespace game
 
 namespace content {
@@ -29,6 +30,7 @@ struct MainMenuParts {
     engine::Entity* overlay = nullptr;  // a canvas above the menu and below the settings panel (cards)
     game::MainMenu* mainMenu = nullptr;
     game::SettingsManager* settings = nullptr;
+    game::LeaderboardUI* leaderboard = nullptr;
     std::vector<MenuEntry> column;  // laid out once every part has added its entries
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// The local stand-ins for the ad network and the consent service, configured from data/ads.json and
-// data/consent.json (a same-named file in the user data folder overrides their fields).
+// The local stand-ins for the ad network, the consent service and the game services, configured from
+// data/ads.json and data/consent.json (a same-named file in the user data folder overrides their fields).
 #include <optional>
 #include <string>
 
@@ -15,6 +15,8 @@ namespace content {
 // in the region "unregulated" unless a region is given with SetConsentRegion; windows in the file's.
 void InstallStandIns(engine::World& world);
 void SetConsentRegion(std::optional<services::ConsentRegion> region);
+// The game services' backend chosen on the command line ("embedded"); none reads game-services.json.
+void SetGameServices(std::optional<std::string> backend);
 // The consent text's links as configured.
 game::ConsentLinks ConsentLinksFromConfig(const engine::World& world);
 

@@ -77,9 +77,12 @@ public:
     void Type(std::string_view inputName, std::string_view text);
 
     // --- reading
+    // Names may be paths "PARENT/CHILD": the first object so named whose child of that name exists.
     Entity* Find(std::string_view name) const;     // first active object of that name
     Entity* FindAny(std::string_view name) const;  // first object of that name, active or not
     std::string Text(std::string_view name) const;
+    // What the label (or text input) draws: rich text without its tags, plain text as it is.
+    std::string Shown(std::string_view name) const;
     bool Active(std::string_view name) const;
     bool Interactable(std::string_view name) const;
     int SortingOrder(std::string_view name) const;  // of the sprite on the first object of that name
