@@ -15,7 +15,10 @@ engine::UiRect& Place(engine::Entity& e, engine::Vec2 anchor, engine::Vec2 posit
 engine::Entity& Layer(engine::World& world, const std::string& name, int order, bool modal) {
     engine::Entity& root = world.Create(name);
     root.KeepAcrossLoads();
-    root.Add<engine::Canvas>().sortingOrder = order;
+    auto& canvas = root.Add<engine::Canvas>();
+    canvas.sortingOrder = order;
+    // Scaled like the game's own screen UI, so the overlays keep their size beside it on any window shape.
+    canvas.scaleMode = engine::CanvasScaleMode::Fit;
     if (modal) {
         engine::Entity& dim = world.Create(name + "Dim", &root);
         dim.Add<engine::UiRect>().SetFill();
