@@ -13,6 +13,16 @@ namespace {
 
 void BuildGameScene(engine::World& world) {
     GameSceneParts parts;
+    BuildCheckout(world, parts);
+}
+
+void CheckGameScene(engine::World&) {
+    CheckCheckoutTables();
+}
+
+}  // namespace
+
+void BuildCheckout(engine::World& world, GameSceneParts& parts) {
     parts.world = &world;
     parts.camera = &MainCamera(world).Owner();
     parts.canvas = &ScreenCanvas(world);
@@ -28,19 +38,18 @@ void BuildGameScene(engine::World& world) {
     SettingsPanelParts settings = BuildSettingsPanel(world, *parts.canvas, /*withLanguages=*/false);
     ClickThen(*parts.settingsButton, *settings.settings,
               Call(settings.settings, &game::SettingsManager::OpenSettings));
+    parts.settings = settings.settings;
     FrameRateReadout(world, *parts.canvas);
     AddMusic(world);
 }
 
 // Every table must read before the scene that needs them replaces the one on screen.
-void CheckGameScene(engine::World&) {
+void CheckCheckoutTables() {
     Catalogue();
     Difficulty();
     MarketTable();
     WheelValues();
 }
-
-}  // namespace
 
 void RegisterGameScene(engine::World& world) {
     world.AddScene("GameScene", BuildGameScene, CheckGameScene);
