@@ -232,11 +232,14 @@ void BuildCounterPart(GameSceneParts& parts) {
     spawner.compassArrowLifetime = 2;
     spawner.customerSpawnAudioSource = &spawnerObject.Add<engine::AudioSource>();
     spawner.customerSpawnClip = Clip(world, "customer_arrive");
-    for (size_t i = 0; i < std::size(kPlaceX); ++i) {
+    // The tutorial serves one customer at a time, in the middle of the counter.
+    std::vector<float> places(std::begin(kPlaceX), std::end(kPlaceX));
+    if (parts.tutorial) places = {kPlaceX[2]};
+    for (size_t i = 0; i < places.size(); ++i) {
         engine::Entity& point = world.Create("SpawnPoint" + std::to_string(i + 1));
-        point.SetPosition({kPlaceX[i], kSpawnY, 0});
+        point.SetPosition({places[i], kSpawnY, 0});
         engine::Entity& place = world.Create("CounterPlace" + std::to_string(i + 1));
-        place.SetPosition({kPlaceX[i], kPlaceY, 0});
+        place.SetPosition({places[i], kPlaceY, 0});
         spawner.spawnPoints.push_back(&point);
         spawner.targetPoints.push_back(&place);
     }

@@ -53,6 +53,7 @@ void RegisterScenes(engine::World& world) {
     // Build indices are part of the game's contract: the menu is 0, the game 1, the tutorial 2.
     RegisterMainMenuScene(world);
     RegisterGameScene(world);
+    RegisterTutorialScene(world);
 }
 
 }  // namespace content

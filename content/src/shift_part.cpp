@@ -144,7 +144,9 @@ void BuildShiftPart(GameSceneParts& parts) {
 
     auto& save = world.Create("SaveManager").Add<game::SaveManager>();
     parts.saveManager = &save;
-    auto& checkpoint = world.Create("CheckpointSaveManager").Add<game::CheckpointSaveManager>();
+    game::CheckpointSaveManager* checkpoint = nullptr;
+    if (!parts.tutorial)
+        checkpoint = &world.Create("CheckpointSaveManager").Add<game::CheckpointSaveManager>();
     auto& wallet = world.Create("TotalMoneyDisplay").Add<game::TotalMoneyDisplay>();
     parts.totalMoneyDisplay = &wallet;
     auto& penalty = world.Create("PenaltyBarManager").Add<game::PenaltyBarManager>();
@@ -173,8 +175,10 @@ void BuildShiftPart(GameSceneParts& parts) {
     penalty.originalButtonColor = kWhite;
     save.tableContainer = &tableContainer;
     save.moneyContainer = &moneyContainer;
-    checkpoint.tableContainer = &tableContainer;
-    checkpoint.penaltyBarManager = &penalty;
+    if (checkpoint) {
+        checkpoint->tableContainer = &tableContainer;
+        checkpoint->penaltyBarManager = &penalty;
+    }
 }
 
 void WireShiftPart(GameSceneParts& parts) {

@@ -754,4 +754,25 @@ INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapes,
                                     std::to_string(info.param.height);
                          });
 
+
+// At 1280 x 720 the first step's instruction is drawn in its corner and the arrow over the belt's front
+// product, clear of each other.
+TEST_F(WindowSmoke, TheTutorialsFirstStepShowsItsInstructionAndArrow) {
+    OPEN_OR_SKIP(1280, 720);
+    w_->LoadSceneNow("TutorialScene");
+    ASSERT_TRUE(w_->SceneErrors().empty()) << w_->SceneErrors().front();
+    window_->Run(30);
+    frontend::Capture c = Frame();
+    Save(c, "frontend_tutorial_step0.png");
+    ASSERT_FALSE(c.Empty());
+    EXPECT_EQ(window_->LastCounts().placeholders, 0) << "missing sprites";
+    engine::PixelRect text = engine::ScreenRectOf(Find("TutorialInstructionText"));
+    EXPECT_GT(CountNear(c, text, kInk, 40), int(text.w * text.h * 0.02)) << "no instruction drawn";
+    engine::Entity& arrow = Find("TutorialArrowPicture");
+    auto p = PixelAtWorld(c, arrow.Position().Xy());
+    EXPECT_GT(p[0], 200);
+    EXPECT_LT(p[2], 160) << "no orange arrow at the arrow's place";
+    EXPECT_LT(arrow.Position().y + 0.35f, 4.3f) << "the arrow reaches into the HUD";
+}
+
 }  // namespace

@@ -19,6 +19,7 @@ class TotalMoneyDisplay;
 class PenaltyBarManager;
 class ConveyorBelt;
 class CustomerSpawner;
+class SettingsManager;
 }  // namespace game
 
 namespace content {
@@ -49,6 +50,8 @@ inline constexpr Zone kCounterZone{{-9.6f, -5.4f}, {9.6f, -1.8f}};  // customers
 
 struct GameSceneParts {
     engine::World* world = nullptr;
+    // Tutorial settings: no checkpoint writer, and one place at the middle of the counter.
+    bool tutorial = false;
     engine::Entity* camera = nullptr;
     engine::Entity* canvas = nullptr;  // the screen canvas (1920 x 1080 reference)
     game::DaySystem* daySystem = nullptr;
@@ -57,11 +60,21 @@ struct GameSceneParts {
     game::PenaltyBarManager* penaltyBar = nullptr;
     game::ConveyorBelt* conveyorBelt = nullptr;
     game::CustomerSpawner* customerSpawner = nullptr;
-    engine::Entity* tableContainer = nullptr;  // "TableContainer": products on the table
-    engine::Entity* moneyContainer = nullptr;  // "MoneyContainer": cash piles
-    engine::Button* settingsButton = nullptr;  // the HUD's "SettingsButton", opens the settings panel
-    engine::Button* marketButton = nullptr;    // the HUD's "MarketButton"
+    engine::Entity* tableContainer = nullptr;   // "TableContainer": products on the table
+    engine::Entity* moneyContainer = nullptr;   // "MoneyContainer": cash piles
+    engine::Button* settingsButton = nullptr;   // the HUD's "SettingsButton", opens the settings panel
+    engine::Button* marketButton = nullptr;     // the HUD's "MarketButton"
+    game::SettingsManager* settings = nullptr;  // on "SettingsManager"; plays the buttons' click
 };
+
+// The checkout: camera and canvas, every part, the wiring between them, the settings panel, the frame-rate
+// readout and the music. `parts.tutorial` chooses the tutorial settings.
+void BuildCheckout(engine::World& world, GameSceneParts& parts);
+// Every table the checkout reads; throws the first broken one's error.
+void CheckCheckoutTables();
+
+// Adds "TutorialScene" to the world's build list: the checkout in tutorial settings with the guided tutorial.
+void RegisterTutorialScene(engine::World& world);
 
 // Adds "GameScene" to the world's build list.
 void RegisterGameScene(engine::World& world);

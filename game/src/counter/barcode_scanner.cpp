@@ -6,6 +6,7 @@
 #include "game/counter/customer.hpp"
 #include "game/floor/item_component.hpp"
 #include "game/floor/item_data.hpp"
+#include "game/tutorial/tutorial_manager.hpp"
 
 namespace game {
 
@@ -18,7 +19,7 @@ void BarcodeScanner::ClearExpectedItems() {
 }
 
 void BarcodeScanner::OnStart() {
-    // tutorialManager: the guided tutorial is not part of the game yet, so it stays empty.
+    tutorialManager = TheWorld().FindFirst<TutorialManager>();
 }
 
 void BarcodeScanner::OnTriggerEnter(engine::Collider& other) {
@@ -51,7 +52,11 @@ void BarcodeScanner::OnTriggerEnter(engine::Collider& other) {
     if (auto* source = scannerBeepAudioSource.Get(); source && scannerBeepClip)
         source->PlayOnce(scannerBeepClip);
     FlashScanner();
-    // The tutorial's scan step would advance here; there is no tutorial yet.
+    if (auto* tutorial = tutorialManager.Get();
+        tutorial && tutorial->isTutorialMode && tutorial->currentStep == TutorialStep::ScanProduct) {
+        engine::Log::Info("Ürün baþarýyla barkoddan geçti! Tutorial ilerletiliyor");
+        tutorial->AdvanceStep();
+    }
 }
 
 Customer* BarcodeScanner::FindMatchingCustomer(ItemComponent* item) {

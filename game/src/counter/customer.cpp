@@ -15,6 +15,7 @@
 #include "game/market/market_effect_controller.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/penalty_bar_manager.hpp"
+#include "game/tutorial/tutorial_manager.hpp"
 
 namespace game {
 
@@ -69,7 +70,7 @@ void Customer::SetMoneyReward(std::string prefab, engine::Ref<engine::Entity> sp
 void Customer::OnStart() {
     engine::World& world = TheWorld();
     conveyorBelt = ConveyorBelt::Instance;
-    // tutorialManager: the guided tutorial is not part of the game yet, so it stays empty.
+    tutorialManager = world.FindFirst<TutorialManager>();
     barcodeScanner = world.FindFirst<BarcodeScanner>();
 
     deliveryStartTime = float(engine::GameTime());
@@ -85,7 +86,15 @@ void Customer::OnStart() {
 }
 
 engine::Routine Customer::PatienceRoutine() {
-    // In the tutorial a customer would wait without limit (full green bar); there is no tutorial yet.
+    // In the tutorial a customer waits without limit.
+    if (auto* tutorial = tutorialManager.Get(); tutorial && tutorial->isTutorialMode) {
+        engine::Log::Info("[Tutorial] Müþteri sabrý sýnýrsýz, countdown devre dýþý");
+        if (auto* bar = patienceBar.Get()) {
+            bar->SetFill(1);
+            bar->color = {0, 1, 0, 1};
+        }
+        co_return;
+    }
     float remaining = totalPatienceTime;
     while (remaining > 0) {
         remaining = engine::Clamp(remaining - engine::DeltaTime(), 0.0f, totalPatienceTime);
@@ -162,7 +171,11 @@ void Customer::HandleRelease() {
 
     ShowFace(happyFacePrefab);
     PayReward();
-    // The tutorial's give-to-customer step would advance here; there is no tutorial yet.
+    if (auto* tutorial = tutorialManager.Get();
+        tutorial && tutorial->isTutorialMode && tutorial->currentStep == TutorialStep::GiveToCustomer) {
+        engine::Log::Info("[Tutorial] Müþteri teslimatý tamamlandý. Tutorial adýmý ilerletiliyor");
+        tutorial->AdvanceStep();
+    }
     if (auto* scanner = barcodeScanner.Get()) scanner->ClearExpectedItems();
     LeaveCustomer();
 }

@@ -4,6 +4,7 @@
 #include "engine/log.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/total_money_display.hpp"
+#include "game/tutorial/tutorial_manager.hpp"
 
 namespace game {
 
@@ -36,8 +37,12 @@ void Money::PlayCollectSound() {
 
 // Banked whatever the time scale, also after the day's end.
 void Money::OnTap(const engine::PointerEvent&) {
-    // The tutorial's collect-money step would advance here; there is no tutorial yet.
     engine::World& world = TheWorld();
+    if (auto* tutorial = world.FindFirst<TutorialManager>();
+        tutorial && tutorial->isTutorialMode && tutorial->currentStep == TutorialStep::CollectMoney) {
+        tutorial->AdvanceStep();
+        engine::Log::Info("[Tutorial] Para týklama adýmý tamamlandý");
+    }
     // By type at the tap, not through Instance: the pile banks into this scene's wallet, published or not.
     if (auto* wallet = world.FindFirst<TotalMoneyDisplay>()) {
         wallet->AddMoney(amount);

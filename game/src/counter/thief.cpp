@@ -9,6 +9,7 @@
 #include "game/market/market_effect_controller.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/total_money_display.hpp"
+#include "game/tutorial/tutorial_manager.hpp"
 
 namespace game {
 
@@ -27,7 +28,7 @@ void Thief::SetSpawnPoint(engine::Ref<engine::Entity> point) {
 
 void Thief::OnStart() {
     engine::World& world = TheWorld();
-    // tutorialManager: the guided tutorial is not part of the game yet, so it stays empty.
+    tutorialManager = world.FindFirst<TutorialManager>();
     // By type, once, not through Instance: the thief steals from the wallet it found when it walked in.
     moneyDisplay = world.FindFirst<TotalMoneyDisplay>();
     if (moneyDisplay) StartRoutine(StartStealingAfterDelay(), engine::StartMode::Now);
@@ -61,8 +62,13 @@ engine::Routine Thief::StartStealingAfterDelay() {
 
 engine::Routine Thief::StealMoney() {
     engine::World& world = TheWorld();
-    // First run: the tutorial's passive thief would end the loop here (there is no tutorial yet); then
+    // First run: the tutorial's thief stays passive at its step (the mode is not tested); otherwise
     // straight to the limit test.
+    if (auto* tutorial = tutorialManager.Get();
+        tutorial && tutorial->currentStep == TutorialStep::StopThief) {
+        engine::Log::Info("[Thief] Tutorial StopThief aþamasýnda, hýrsýz pasif.");
+        co_return;
+    }
     bool firstRun = true;
     while (true) {
         if (!firstRun) {

@@ -2,6 +2,7 @@
 
 #include "engine/log.hpp"
 #include "game/counter/thief.hpp"
+#include "game/tutorial/tutorial_manager.hpp"
 
 namespace game {
 
@@ -24,7 +25,11 @@ void ThiefEviction::OnTriggerStay(engine::Collider&) {
     StartRoutine(DisableSprayAfter(evictionTime), engine::StartMode::Now);
     thief->EvictThief();
     currentThief = nullptr;
-    // The tutorial's stop-the-thief step would advance here; there is no tutorial yet.
+    if (auto* tutorial = TheWorld().FindFirst<TutorialManager>();
+        tutorial && tutorial->isTutorialMode && tutorial->currentStep == TutorialStep::StopThief) {
+        tutorial->AdvanceStep();
+        engine::Log::Info("[Tutorial] Hýrsýz kovuldu.");
+    }
 }
 
 void ThiefEviction::OnTriggerExit(engine::Collider& other) {

@@ -2,12 +2,14 @@
 
 #include "engine/input.hpp"
 #include "engine/locale.hpp"
+#include "engine/log.hpp"
 #include "engine/physics.hpp"
 #include "engine/random.hpp"
 #include "engine/sprite.hpp"
 #include "game/floor/conveyor_belt.hpp"
 #include "game/floor/item_component.hpp"
 #include "game/floor/item_data.hpp"
+#include "game/tutorial/tutorial_manager.hpp"
 
 namespace game {
 
@@ -36,6 +38,7 @@ engine::Vec3 SavedScaleOf(engine::World& world, const engine::Entity& object) {
 
 void DragAll::OnStart() {
     // By type and kept: a scene without a belt still drags; products are taken off the belt found now.
+    tutorialManager = TheWorld().FindFirst<TutorialManager>();
     conveyorBelt = TheWorld().FindFirst<ConveyorBelt>();
     if (itemInfoText) itemInfoText->Owner().SetActive(false);
 }
@@ -76,6 +79,14 @@ void DragAll::PickUp(engine::Entity& object, engine::Vec2 p) {
     engine::Vec3 position = object.Position();
     offset = {position.x - p.x, position.y - p.y, 0};
     originalPosition = position;
+    // Any picked object counts, wherever it was.
+    if (auto* tutorial = tutorialManager.Get();
+        tutorial && tutorial->currentStep == TutorialStep::ConveyorPickup && tutorial->isTutorialMode) {
+        // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's
+        // own lines.
+        engine::Log::Info("Ürün conveyor'dan alýndý, tutorial ilerliyor.");
+        tutorial->AdvanceStep();
+    }
     ShowItemInfo(object.Name());
     std::vector<engine::SpriteRenderer*> sprites;
     CollectSprites(object, sprites);
@@ -100,6 +111,11 @@ void DragAll::PutDown(engine::Vec2 p) {
     auto* physics = TheWorld().Find<engine::Physics>();
     if (physics && physics->OverlapPoint(p, dropZoneLayers)) {
         object.SetPosition({p.x + offset.x, p.y + offset.y, object.Position().z});
+        if (auto* tutorial = tutorialManager.Get();
+            tutorial && tutorial->currentStep == TutorialStep::PlaceOnTable && tutorial->isTutorialMode) {
+            engine::Log::Info("Masa üzerine býrakýldý! Adým geçiliyor");
+            tutorial->AdvanceStep();
+        }
     } else {
         object.SetPosition(originalPosition);
     }

@@ -9,11 +9,13 @@
 #include "game/floor/item_component.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/total_money_display.hpp"
+#include "game/tutorial/tutorial_manager.hpp"
 
 namespace game {
 
 void TrashBin::OnStart() {
     // By type, once, not through Instance: the bin charges the wallet it found at its start.
+    tutorialManager = TheWorld().FindFirst<TutorialManager>();
     moneyDisplay = TheWorld().FindFirst<TotalMoneyDisplay>();
     if (trashLid) closedLocalPosition = trashLid->LocalPosition();
 }
@@ -58,6 +60,11 @@ void TrashBin::OnFrame() {
         if (audioSource && trashClip) audioSource->PlayOnce(trashClip);
         if (DaySystem::Instance) DaySystem::Instance->RegisterTrashedItem();
         TheWorld().Destroy(object);
+        if (auto* tutorial = tutorialManager.Get();
+            tutorial && tutorial->isTutorialMode && tutorial->currentStep == TutorialStep::DisposeTrash) {
+            engine::Log::Info("[Tutorial] Çöp atma tamamlandý, adým ilerliyor");
+            tutorial->AdvanceStep();
+        }
     }
     CloseLid();
 }

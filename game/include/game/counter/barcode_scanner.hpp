@@ -15,11 +15,11 @@ namespace game {
 struct ItemData;
 class ItemComponent;
 class Customer;
-class TutorialManager;  // the guided tutorial; not in the game yet
+class TutorialManager;
 
 class BarcodeScanner : public engine::Component {
 public:
-    engine::Ref<TutorialManager> tutorialManager;  // stays empty until the tutorial exists
+    engine::Ref<TutorialManager> tutorialManager;  // found at start; may be absent
     engine::Ref<engine::Entity> scannerLight;
     float flashDuration = 0.1f;
     engine::Ref<engine::AudioSource> scannerBeepAudioSource;

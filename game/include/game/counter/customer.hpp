@@ -17,7 +17,7 @@ namespace game {
 struct ItemData;
 class ConveyorBelt;
 class BarcodeScanner;
-class TutorialManager;  // the guided tutorial; not in the game yet
+class TutorialManager;
 
 class Customer : public engine::Component {
 public:
@@ -26,7 +26,7 @@ public:
         int32_t quantity = 1;
     };
 
-    // Found when the customer starts. The tutorial manager stays empty until the tutorial exists.
+    // Found when the customer starts; each may be absent.
     engine::Ref<TutorialManager> tutorialManager;
     engine::Ref<ConveyorBelt> conveyorBelt;
     engine::Ref<BarcodeScanner> barcodeScanner;

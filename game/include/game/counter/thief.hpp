@@ -10,11 +10,11 @@
 namespace game {
 
 class TotalMoneyDisplay;
-class TutorialManager;  // the guided tutorial; not in the game yet
+class TutorialManager;
 
 class Thief : public engine::Component {
 public:
-    engine::Ref<TutorialManager> tutorialManager;  // stays empty until the tutorial exists
+    engine::Ref<TutorialManager> tutorialManager;  // found at start; may be absent
     float stealInterval = 1;
     int32_t minStealAmount = 1;
     int32_t maxStealAmount = 5;

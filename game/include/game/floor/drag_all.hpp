@@ -14,6 +14,7 @@
 namespace game {
 
 class ConveyorBelt;
+class TutorialManager;
 
 class DragAll : public engine::Component {
 public:
@@ -46,7 +47,8 @@ private:
     void PutDown(engine::Vec2 pointer);
 
     int32_t sortIncrement = 5;
-    engine::Ref<ConveyorBelt> conveyorBelt;  // found at start; may be absent
+    engine::Ref<ConveyorBelt> conveyorBelt;        // found at start; may be absent
+    engine::Ref<TutorialManager> tutorialManager;  // found at start; may be absent
     engine::Ref<engine::Entity> dragging;
     engine::Vec3 offset;
     engine::Vec3 originalPosition;

@@ -13,6 +13,7 @@ namespace game {
 
 class ConveyorBelt;
 class TotalMoneyDisplay;
+class TutorialManager;
 
 class TrashBin : public engine::Component {
 public:
@@ -39,7 +40,8 @@ private:
     void OpenLid();
     void CloseLid();
 
-    engine::Ref<TotalMoneyDisplay> moneyDisplay;  // found at start
+    engine::Ref<TotalMoneyDisplay> moneyDisplay;   // found at start
+    engine::Ref<TutorialManager> tutorialManager;  // found at start; may be absent
     std::vector<engine::Ref<engine::Entity>> objectsOverTrash;
     engine::Vec3 closedLocalPosition;
 };
