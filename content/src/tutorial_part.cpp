@@ -35,7 +35,7 @@ constexpr Vec3 kTrashSpot{0.9f, -0.9f, 0};   // the end of the table nearest the
 // The bottom-left corner is free in every step: the only place at the counter is in the middle, and the
 // market's buy and close buttons lie higher and further right.
 constexpr Vec2 kInstructionPosition{40, 30};
-constexpr Vec2 kInstructionSize{760, 150};
+constexpr Vec2 kInstructionSize{780, 180};  // three lines at 36 px
 
 // One day as day 1 on the belt, one customer with one line at a time arriving within seconds, and no
 // thief from the spawner: the tutorial brings its own.
@@ -109,7 +109,7 @@ void BuildTutorialPart(engine::World& world, GameSceneParts& parts) {
     panel.Get<engine::Image>()->raycastTarget = false;
     manager.instructionText =
         &Text(world, "TutorialInstructionText", panel, {0.5f, 0.5f}, {0, 0}, kInstructionSize - Vec2{60, 30},
-              "", 40, kDeepBlue, HorizontalAlign::Left, VerticalAlign::Middle, /*bold=*/true);
+              "", 36, kDeepBlue, HorizontalAlign::Left, VerticalAlign::Middle, /*bold=*/true);
 
     manager.arrowPrefab = "TutorialArrow";
     engine::Entity& beltSpot = world.Create("TutorialBeltSpot");
