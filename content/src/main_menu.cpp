@@ -17,9 +17,9 @@ namespace {
 using engine::Vec2;
 using namespace palette;
 
-constexpr Vec2 kEntrySize{500, 100};
+constexpr Vec2 kEntrySize{560, 100};  // wide enough for "Clear Saved Game"
 constexpr float kEntryGap = 116;
-constexpr float kColumnCentreY = -70;
+constexpr float kColumnCentreY = -110;  // six entries clear of the title band
 
 std::function<void()> OpenBoard(game::LeaderboardUI* board) {
     return [ref = engine::Ref<game::LeaderboardUI>(board)] {
