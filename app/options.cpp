@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "services/http_game_services.hpp"
+
 namespace app {
 
 std::string DefaultDataDir() {
@@ -79,9 +81,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
             }
         } else if (a == "--game-services") {
             if (!value(out.gameServices)) return false;
-            if (out.gameServices != "embedded") {
-                error = "--game-services: only 'embedded' is available in this build, not '" +
-                        out.gameServices + "'";
+            if (out.gameServices != "embedded" && !services::IsHttpUrl(out.gameServices)) {
+                error =
+                    "--game-services takes embedded or http://HOST[:PORT], not '" + out.gameServices + "'";
                 return false;
             }
         } else if (a == "--seed") {
@@ -137,8 +139,8 @@ std::string Usage() {
            "  --seed N            seed of the random numbers\n"
            "  --consent-region R  regulated or unregulated (default: regulated in the window, unregulated "
            "headless)\n"
-           "  --game-services B   the online services' backend: embedded (the default; else "
-           "game-services.json)\n"
+           "  --game-services B   the online services' backend: embedded or a server's http://HOST[:PORT]\n"
+           "                      (default: game-services.json, else embedded)\n"
            "  --data-dir DIR      where the preferences and the log live\n"
            "                      (default $XDG_DATA_HOME/checkout-shift or ~/.local/share/checkout-shift)\n"
            "  --log FILE          write the log to FILE instead of DIR/game.log\n"

@@ -11,6 +11,7 @@
 #include "engine/table.hpp"
 #include "game/ads/ad_config.hpp"
 #include "services/embedded_game_services.hpp"
+#include "services/http_game_services.hpp"
 #include "services/local_ads.hpp"
 #include "services/script_commands.hpp"
 
@@ -127,14 +128,16 @@ void SetGameServices(std::optional<std::string> backend) {
     GameServicesOverride() = std::move(backend);
 }
 
-// The backend from --game-services, else from game-services.json in the user data folder, else embedded.
-// Only the embedded backend is built; a file naming another one is an error and the embedded one serves.
+// The backend from --game-services (embedded or an http URL), else from game-services.json in the user data
+// folder, else embedded. A broken file is an error naming the field, and the embedded backend serves.
 void InstallGameServices(engine::World& world) {
     const std::string userDir = world.Config().dataDir;
-    std::string backend = GameServicesOverride().value_or("");
+    std::string choice = GameServicesOverride().value_or("");
+    std::optional<services::HttpSettings> http;
+    if (!choice.empty() && choice != "embedded") http = services::HttpSettings{choice};
     std::filesystem::path file = std::filesystem::path(userDir) / "game-services.json";
     std::error_code ec;
-    if (backend.empty() && !userDir.empty() && std::filesystem::exists(file, ec)) {
+    if (choice.empty() && !userDir.empty() && std::filesystem::exists(file, ec)) {
         auto json = engine::ReadJsonFile(file);
         if (!json) {
             engine::Log::Error(json.error());
@@ -142,21 +145,37 @@ void InstallGameServices(engine::World& world) {
             engine::Log::Error(file.string() + ": expected an object");
         } else {
             Fields f(file.string(), json.value());
-            backend = f.Text("backend", "embedded");
-            if (json.value().contains("url") && !json.value()["url"].is_string())
+            std::string backend =
+                json.value().contains("backend") ? f.Text("backend", "embedded") : "embedded";
+            std::string url;
+            if (backend == "http") {
+                url = f.Text("url", "");
+                if (!url.empty() && !services::IsHttpUrl(url))
+                    f.Problem("url", "expected http://HOST or http://HOST:PORT, found \"" + url + "\"");
+            } else if (json.value().contains("url") && !json.value()["url"].is_string()) {
                 f.Problem("url", "expected a text");
-            f.Number("timeout", 10, 0.1f, 300);
-            if (backend != "embedded") {
-                f.Problem("backend", "only \"embedded\" is available in this build, not \"" + backend +
-                                         "\"; using the embedded services");
+            }
+            float timeout = f.Number("timeout", 10, 0.1f, 300);
+            if (backend != "embedded" && backend != "http") {
+                f.Problem("backend", "expected \"embedded\" or \"http\", not \"" + backend + "\"");
+            }
+            if (backend == "http") {
+                if (f.Ok())
+                    http = services::HttpSettings{url, timeout};
+                else
+                    engine::Log::Error(file.string() + ": using the embedded services");
             }
         }
     }
-    uint64_t seed = world.Config().headless ? world.Config().seed ^ 0x0e11e : std::random_device{}();
     std::filesystem::path db = userDir.empty() ? std::filesystem::path()
                                                : std::filesystem::path(userDir) / services::kGameServicesDb;
-    world.Use<services::OnlineServices>().Install(
-        std::make_unique<services::EmbeddedGameServices>(world, db, seed));
+    auto& online = world.Use<services::OnlineServices>();
+    if (http) {
+        online.Install(std::make_unique<services::HttpGameServices>(world, *http, db));
+        return;
+    }
+    uint64_t seed = world.Config().headless ? world.Config().seed ^ 0x0e11e : std::random_device{}();
+    online.Install(std::make_unique<services::EmbeddedGameServices>(world, db, seed));
 }
 
 void SetConsentRegion(std::optional<services::ConsentRegion> region) {

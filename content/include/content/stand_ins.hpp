@@ -15,7 +15,8 @@ namespace content {
 // in the region "unregulated" unless a region is given with SetConsentRegion; windows in the file's.
 void InstallStandIns(engine::World& world);
 void SetConsentRegion(std::optional<services::ConsentRegion> region);
-// The game services' backend chosen on the command line ("embedded"); none reads game-services.json.
+// The game services' backend chosen on the command line ("embedded" or an http URL); none reads
+// game-services.json.
 void SetGameServices(std::optional<std::string> backend);
 // The consent text's links as configured.
 game::ConsentLinks ConsentLinksFromConfig(const engine::World& world);

@@ -5,6 +5,7 @@
 // never inside the call. `OnlineServices` holds the world's backend: the embedded one unless another is
 // installed. A backend that goes cancels whatever still waits on it, so no waiting coroutine is leaked.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -99,28 +100,41 @@ public:
     // Runs `answer` after `delay` seconds of unscaled time; its value or its exception completes the task.
     template <class T, class F>
     engine::Task<T> Later(double delay, F answer) {
+        auto [task, reply] = Deferred<T>(delay);
+        reply(std::move(answer));
+        return task;
+    }
+    // A call answered later, from any thread: `reply(answer)`, once, posts `answer` to the dispatcher
+    // (after `delay`), where its value or its exception completes the task.
+    template <class T>
+    using Reply = std::function<void(std::function<T()>)>;
+    template <class T>
+    std::pair<engine::Task<T>, Reply<T>> Deferred(double delay = 0) {
         engine::TaskSource<T> source;
         auto state = source.GetTask().State();
         open_.push_back(state);
         std::weak_ptr<bool> alive = alive_;
-        world_.Post(
-            [this, alive, source, answer = std::move(answer)]() mutable {
-                auto on = alive.lock();
-                if (!on || !*on) return;
-                Forget(source.GetTask().State().get());
-                try {
-                    if constexpr (std::is_void_v<T>) {
-                        answer();
-                        source.Succeed();
-                    } else {
-                        source.Succeed(answer());
+        engine::World& world = world_;
+        Reply<T> reply = [this, &world, alive, source, delay](std::function<T()> answer) {
+            world.Post(
+                [this, alive, source, answer = std::move(answer)]() mutable {
+                    auto on = alive.lock();
+                    if (!on || !*on) return;
+                    Forget(source.GetTask().State().get());
+                    try {
+                        if constexpr (std::is_void_v<T>) {
+                            answer();
+                            source.Succeed();
+                        } else {
+                            source.Succeed(answer());
+                        }
+                    } catch (...) {
+                        source.Fail(std::current_exception());
                     }
-                } catch (...) {
-                    source.Fail(std::current_exception());
-                }
-            },
-            delay);
-        return source.GetTask();
+                },
+                delay);
+        };
+        return {source.GetTask(), std::move(reply)};
     }
     size_t Open() const { return open_.size(); }
 

@@ -1,0 +1,100 @@
+// The HTTP backend against a real checkout-shift-server on 127.0.0.1 with a free port.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/world.hpp"
+#include "services/http_game_services.hpp"
+
+namespace {
+
+class ClientServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            execl(CS_SERVER, CS_SERVER, "--port", "0", "--requests-per-minute", "30", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* lines = fdopen(out[0], "r");
+        char line[256] = {};
+        ASSERT_TRUE(fgets(line, sizeof line, lines));
+        std::string text = line;
+        ASSERT_EQ(text.rfind("listening on http://127.0.0.1:", 0), 0u) << text;
+        url_ = text.substr(13, text.find_last_not_of("\n") - 12);
+        lines_ = lines;
+    }
+    void TearDown() override { Stop(); }
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (lines_) fclose(lines_), lines_ = nullptr;
+    }
+    template <class T>
+    std::string Run(engine::Task<T> task) {
+        for (int i = 0; i < 2000 && !task.Done(); ++i) {
+            world_.RunFrame(1.0f / 60);
+            usleep(1000);
+        }
+        if (!task.Done()) return "waiting";
+        if (!task.State()->error) return "ok";
+        try {
+            std::rethrow_exception(task.State()->error);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+
+    pid_t pid_ = -1;
+    FILE* lines_ = nullptr;
+    std::string url_;
+    engine::World world_;
+};
+
+TEST_F(ClientServer, EveryOperationThenARefusedNameThenAStoppedServer) {
+    services::HttpGameServices online(world_, {url_, 2}, "");
+    EXPECT_EQ(Run(online.Open()), "ok");
+    EXPECT_EQ(Run(online.GetPlayerName(true)), "[GameServices] authentication failed: not signed in");
+    int signedIn = 0;
+    online.signedIn.Subscribe([&] { ++signedIn; });
+    EXPECT_EQ(Run(online.SignInAnonymously()), "ok");
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_FALSE(online.PlayerId().empty());
+    auto name = online.GetPlayerName(true);
+    ASSERT_EQ(Run(name), "ok");
+    EXPECT_NE(name.State()->value->find('#'), std::string::npos);
+    auto renamed = online.UpdatePlayerName(" Alex ");
+    ASSERT_EQ(Run(renamed), "ok");
+    EXPECT_EQ(renamed.State()->value->substr(0, 5), "Alex#");
+    EXPECT_EQ(Run(online.UpdatePlayerName("<b>")),
+              std::string("[GameServices] request failed: ") + services::kNameRefusal);
+    EXPECT_EQ(Run(online.GetPlayerScore("Total_Score")),
+              "[GameServices] leaderboard error entry-not-found: the player has no score");
+    EXPECT_EQ(Run(online.AddScore("Total_Score", 45)), "ok");
+    EXPECT_EQ(Run(online.AddScore("Total_Score", 30)), "ok");
+    auto own = online.GetPlayerScore("Total_Score");
+    ASSERT_EQ(Run(own), "ok");
+    EXPECT_EQ(own.State()->value->score, 45);
+    auto page = online.GetScores("Total_Score", 11);
+    ASSERT_EQ(Run(page), "ok");
+    ASSERT_EQ(page.State()->value->size(), 1u);
+    EXPECT_EQ(Run(online.AddScore("Other", 1)).rfind("[GameServices] leaderboard error board-not-found", 0),
+              0u);
+
+    Stop();
+    EXPECT_EQ(Run(online.GetScores("Total_Score", 11)),
+              "[GameServices] request failed: the service cannot be reached");
+}
+
+}  // namespace
