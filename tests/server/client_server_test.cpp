@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include <httplib.h>
+
 #include "engine/world.hpp"
 #include "services/http_game_services.hpp"
 
@@ -98,3 +100,48 @@ TEST_F(ClientServer, EveryOperationThenARefusedNameThenAStoppedServer) {
 }
 
 }  // namespace
+
+// What the server refuses on the wire, whatever client asks: no token, a body over its limit, too many calls.
+TEST_F(ClientServer, TheServerRefusesUnknownTokensLargeBodiesAndFloods) {
+    const std::string hostPort = url_.substr(std::string("http://").size());
+    const std::string host = hostPort.substr(0, hostPort.find(':'));
+    const int port = std::stoi(hostPort.substr(hostPort.find(':') + 1));
+    httplib::Client client(host, port);
+    client.set_connection_timeout(2);
+    client.set_read_timeout(2);
+
+    auto anonymous = client.Get("/v1/players/me");
+    ASSERT_TRUE(anonymous);
+    EXPECT_EQ(anonymous->status, 401);
+    EXPECT_NE(anonymous->body.find("\"error\":\"unauthorized\""), std::string::npos) << anonymous->body;
+    auto forged = client.Get("/v1/players/me", {{"Authorization", "Bearer not-a-token"}});
+    ASSERT_TRUE(forged);
+    EXPECT_EQ(forged->status, 401);
+
+    auto made = client.Post("/v1/players", "", "application/json");
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->status, 201) << made->body;
+    const std::string token = made->body.substr(made->body.find("\"token\":\"") + 9);
+    const httplib::Headers bearer{{"Authorization", "Bearer " + token.substr(0, token.find('"'))}};
+    auto big = client.Put("/v1/players/me/name", bearer, "{\"name\":\"" + std::string(5000, 'a') + "\"}",
+                          "application/json");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 413);
+
+    // 30 calls a minute for one player (this server's setting); the next ones are refused.
+    int refused = 0;
+    for (int i = 0; i < 40; ++i) {
+        auto r = client.Get("/v1/players/me", bearer);
+        ASSERT_TRUE(r);
+        if (r->status == 429) ++refused;
+    }
+    EXPECT_GT(refused, 0);
+    // New players from one address: at most a tenth of that a minute.
+    int newRefused = 0;
+    for (int i = 0; i < 6; ++i) {
+        auto r = client.Post("/v1/players", "", "application/json");
+        ASSERT_TRUE(r);
+        if (r->status == 429) ++newRefused;
+    }
+    EXPECT_GT(newRefused, 0);
+}
