@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <httplib.h>
@@ -144,4 +146,27 @@ TEST_F(ClientServer, TheServerRefusesUnknownTokensLargeBodiesAndFloods) {
         if (r->status == 429) ++newRefused;
     }
     EXPECT_GT(newRefused, 0);
+}
+
+// A headless game played against the server: its lost game's score is on the server's board.
+TEST_F(ClientServer, AGameOverReachesTheServersBoard) {
+    const std::string dir = testing::TempDir() + "cs-http-game-" + std::to_string(getpid());
+    const std::string command = std::string(CS_GAME) + " --headless --game-services " + url_ +
+                                " --data-dir " + dir + " --script " + CS_TEST_DIR +
+                                "/server/http_game_over.script > " + dir + ".out 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "see " << dir << ".out";
+
+    const std::string hostPort = url_.substr(std::string("http://").size());
+    httplib::Client client(hostPort.substr(0, hostPort.find(':')),
+                           std::stoi(hostPort.substr(hostPort.find(':') + 1)));
+    auto made = client.Post("/v1/players", "", "application/json");
+    ASSERT_TRUE(made);
+    const std::string token = made->body.substr(made->body.find("\"token\":\"") + 9);
+    auto page = client.Get("/v1/boards/Total_Score/scores?limit=10",
+                           {{"Authorization", "Bearer " + token.substr(0, token.find('"'))}});
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200) << page->body;
+    EXPECT_NE(page->body.find("\"rank\":0,\"score\":45"), std::string::npos) << page->body;
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(dir + ".out");
 }
