@@ -94,4 +94,41 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.field) + std::to_string(info.index);
     });
 
+// A broken game-services.json names its file and field; the embedded board serves and the menu loads.
+TEST(GameServicesConfig, ABrokenFileIsLoggedByFieldAndTheEmbeddedBoardServes) {
+    struct Case {
+        const char* json;
+        const char* field;
+    };
+    const Case cases[] = {
+        {R"({"backend": "http", "url": "ftp://board.example"})", "url"},
+        {R"({"backend": "http", "url": 8470})", "url"},
+        {R"({"backend": "carrier-pigeon"})", "backend"},
+        {R"({"backend": "http", "url": "http://127.0.0.1:8470", "timeout": -1})", "timeout"},
+    };
+    for (const Case& c : cases) {
+        auto dir = std::filesystem::path(::testing::TempDir()) / (std::string("services-config-") + c.field);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "game-services.json") << c.json;
+        engine::HarnessOptions options;
+        options.dataDir = dir.string();
+        options.setup = [](engine::World& world) { content::RegisterScenes(world); };
+        {
+            engine::Harness h(options);
+            h.LoadScene("MainMenuScene");
+            h.Seconds(0.5);
+            EXPECT_TRUE(h.TheWorld().SceneErrors().empty()) << c.json;
+            const std::string named = std::string("game-services.json: field '") + c.field + "'";
+            bool logged = false;
+            for (const auto& e : h.LogSink().Entries())
+                logged |= e.level == engine::LogLevel::Error && e.text.find(named) != std::string::npos;
+            EXPECT_TRUE(logged) << c.json << "\n" << h.DumpLog();
+            EXPECT_TRUE(std::filesystem::exists(dir / "game-services.db"))
+                << "the embedded board did not start";
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
+
 }  // namespace
