@@ -37,7 +37,8 @@ int EnvInt(const char* name, int fallback) {
 class LeaveLedger {
 public:
     void Watch(engine::World& world) {
-        for (game::Customer* customer : world.FindAll<game::Customer>(true)) {
+        // Active ones only: the scene build's inactive template checks are copies that never walk in.
+        for (game::Customer* customer : world.FindAll<game::Customer>()) {
             engine::Handle id = customer->Owner().Id();
             if (leaves_.contains(id)) continue;
             leaves_[id] = 0;
@@ -59,6 +60,15 @@ public:
 private:
     std::unordered_map<engine::Handle, int> leaves_;
 };
+
+// The last log lines, for a breach's message.
+std::string LogTail(engine::Harness& h, size_t count = 25) {
+    auto entries = h.LogSink().Entries();
+    std::string text;
+    for (size_t i = entries.size() > count ? entries.size() - count : 0; i < entries.size(); ++i)
+        text += entries[i].text + "\n";
+    return text;
+}
 
 bool CounterFree(const game::CustomerSpawner& spawner) {
     if (spawner.CustomerCount() != 0) return false;
@@ -85,6 +95,7 @@ TEST(Soak, RandomPlayerKeepsTheShopsBooks) {
     int dayEnds = 0, newGames = 0, customers = 0;
     bool wasEnded = false;
     int lastDay = 1;
+    engine::Handle shop;  // the DaySystem of the scene being watched
     long frame = 0;
     while (dayEnds < days) {
         engine::World& world = h.TheWorld();
@@ -133,9 +144,17 @@ TEST(Soak, RandomPlayerKeepsTheShopsBooks) {
 
         game::DaySystem* day = game::DaySystem::Instance.Get();
         ASSERT_NE(day, nullptr) << "frame " << frame;
+        if (day->Id() != shop) {
+            // The shop was loaded again in place (Play Again): its customers went with the old scene.
+            customers += int(ledger.Seen());
+            ledger.Forget();
+            shop = day->Id();
+            lastDay = day->CurrentDay();
+            wasEnded = day->dayEnded;
+        }
         ledger.Watch(h.TheWorld());
         std::string breach = ledger.Check(h.TheWorld());
-        ASSERT_EQ(breach, "") << "frame " << frame;
+        ASSERT_EQ(breach, "") << "frame " << frame << "\n" << LogTail(h);
 
         auto* wallet = game::TotalMoneyDisplay::Instance.Get();
         ASSERT_NE(wallet, nullptr);
