@@ -22,6 +22,7 @@
 #include "game/market/market_item_button.hpp"
 #include "game/saving/save_manager.hpp"
 #include "game/shift/total_money_display.hpp"
+#include "game/temp_data_dir.hpp"
 
 namespace {
 
@@ -63,17 +64,8 @@ protected:
     SceneOptions options;
     engine::LogCapture log;
 
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("market-test-" + std::to_string(std::random_device{}()) + "-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        MakeWorld();
-    }
-    void TearDown() override {
-        world_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    void SetUp() override { MakeWorld(); }
+    void TearDown() override { world_.reset(); }
 
     engine::World& World() { return *world_; }
     engine::Prefs& Prefs() { return world_->Preferences(); }
@@ -196,7 +188,7 @@ private:
         wheelPanel.SetActive(false);
     }
 
-    std::filesystem::path dir_;
+    TempDataDir dir_{"market-test"};
     std::unique_ptr<engine::World> world_;
     std::vector<game::MarketItemButton*> entries_;
     engine::Entity* face_ = nullptr;

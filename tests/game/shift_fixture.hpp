@@ -33,6 +33,7 @@
 #include "game/shift/day_system.hpp"
 #include "game/shift/penalty_bar_manager.hpp"
 #include "game/shift/total_money_display.hpp"
+#include "game/temp_data_dir.hpp"
 
 namespace shift_test {
 
@@ -91,18 +92,9 @@ protected:
     engine::Label* moneyLabel = nullptr;
     engine::AudioSource* daySound = nullptr;
 
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("shift-test-" + std::to_string(std::random_device{}()) + "-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        MakeWorld();
-    }
+    void SetUp() override { MakeWorld(); }
 
-    void TearDown() override {
-        world_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    void TearDown() override { world_.reset(); }
 
     engine::World& World() { return *world_; }
     engine::Prefs& Prefs() { return world_->Preferences(); }
@@ -291,7 +283,7 @@ private:
         }
     }
 
-    std::filesystem::path dir_;
+    TempDataDir dir_{"shift-test"};
     std::unique_ptr<engine::World> world_;
 };
 
