@@ -55,12 +55,6 @@ engine::Label& Pill(engine::World& world, engine::Entity& canvas, std::string na
 
 // ---------------------------------------------------------------- UI
 
-engine::UiRect& Place(engine::Entity& e, Vec2 anchor, Vec2 position, Vec2 size) {
-    auto& rect = e.Add<engine::UiRect>();
-    rect.Set(anchor, position, size);
-    return rect;
-}
-
 engine::UiRect& PlaceAlongTop(engine::Entity& e, Vec2 position, Vec2 sizeDelta) {
     auto& rect = e.Add<engine::UiRect>();
     rect.anchorMin = {0, 1};
@@ -71,25 +65,6 @@ engine::UiRect& PlaceAlongTop(engine::Entity& e, Vec2 position, Vec2 sizeDelta) 
     return rect;
 }
 
-engine::Image& AddImage(engine::Entity& e, const std::string& sprite, Color color) {
-    auto& image = e.Add<engine::Image>();
-    image.sprite = sprite;
-    image.color = color;
-    return image;
-}
-
-engine::Label& AddLabel(engine::Entity& e, const std::string& text, float size, Color color,
-                        engine::HorizontalAlign horizontal, engine::VerticalAlign vertical, bool bold) {
-    auto& label = e.Add<engine::Label>();
-    label.text = text;
-    label.fontSize = size;
-    label.color = color;
-    label.horizontal = horizontal;
-    label.vertical = vertical;
-    label.bold = bold;
-    return label;
-}
-
 engine::Image& UiImage(engine::World& world, std::string name, engine::Entity& parent, std::string sprite,
                        Color color) {
     engine::Entity& e = world.Create(std::move(name), &parent);
@@ -97,22 +72,6 @@ engine::Image& UiImage(engine::World& world, std::string name, engine::Entity& p
     engine::Image& image = AddImage(e, sprite, color);
     image.raycastTarget = false;
     return image;
-}
-
-engine::Entity& Panel(engine::World& world, const std::string& name, engine::Entity& parent, Vec2 anchor,
-                      Vec2 position, Vec2 size, const std::string& sprite, Color color) {
-    engine::Entity& e = world.Create(name, &parent);
-    Place(e, anchor, position, size);
-    AddImage(e, sprite, color);
-    return e;
-}
-
-engine::Label& Text(engine::World& world, const std::string& name, engine::Entity& parent, Vec2 anchor,
-                    Vec2 position, Vec2 size, const std::string& text, float fontSize, Color color,
-                    engine::HorizontalAlign horizontal, engine::VerticalAlign vertical, bool bold) {
-    engine::Entity& e = world.Create(name, &parent);
-    Place(e, anchor, position, size);
-    return AddLabel(e, text, fontSize, color, horizontal, vertical, bold);
 }
 
 engine::Button& MakeButton(engine::World& world, const std::string& name, engine::Entity& parent, Vec2 anchor,
@@ -173,7 +132,7 @@ engine::Entity& ModalPanel(engine::World& world, const std::string& name, engine
                            engine::Entity*& box) {
     engine::Entity& panel = world.Create(name, &layer);
     panel.Add<engine::UiRect>().SetFill();
-    AddImage(panel, "", kDim).raycastTarget = true;
+    AddImage(panel, "", kPanelDim).raycastTarget = true;
     box = &Panel(world, name + "Box", panel, {0.5f, 0.5f}, {0, 0}, boxSize, "panel", kWhite);
     return panel;
 }

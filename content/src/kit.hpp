@@ -12,30 +12,16 @@
 #include "engine/result.hpp"
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
+#include "engine/ui_kit.hpp"
 #include "engine/world.hpp"
+#include "services/palette.hpp"
 
 namespace content {
 
 // ---------------------------------------------------------------- palette (docs/art.md)
 
-namespace palette {
-using engine::Color;
-inline constexpr Color kCream = Color::Hex(0xf6efe2);  // the background
-inline constexpr Color kWood = Color::Hex(0xc98b52);
-inline constexpr Color kWoodDark = Color::Hex(0xa56a3a);
-inline constexpr Color kBeltGrey = Color::Hex(0x4a4e69);
-inline constexpr Color kTeal = Color::Hex(0x2a9d8f);
-inline constexpr Color kCoral = Color::Hex(0xe76f51);
-inline constexpr Color kOrange = Color::Hex(0xf4a261);
-inline constexpr Color kYellow = Color::Hex(0xe9c46a);
-inline constexpr Color kDeepBlue = Color::Hex(0x264653);
-inline constexpr Color kWhite = Color::White();
-inline constexpr Color kTrack = Color::Hex(0xd8cfc0);      // the empty part of a bar
-inline constexpr Color kDim{0.05f, 0.08f, 0.1f, 0.62f};    // behind a modal panel
-inline constexpr Color kScanGreen = Color::Hex(0x7ee081);  // the scanner's light
-inline constexpr Color kFullGreen{0, 1, 0, 1};             // a full patience bar (the game retints it)
-inline constexpr Color kInvisible = Color::Clear();
-}  // namespace palette
+// One palette with the stand-ins' overlays.
+namespace palette = services::palette;
 
 // ---------------------------------------------------------------- sprites and world canvases
 
@@ -56,25 +42,18 @@ engine::Label& Pill(engine::World& world, engine::Entity& canvas, std::string na
 
 inline constexpr float kChipHeight = 78;  // HUD chips and the report chip
 
-engine::UiRect& Place(engine::Entity& e, engine::Vec2 anchor, engine::Vec2 position, engine::Vec2 size);
+// The placing and dressing builders, shared with the stand-ins' overlays.
+using engine::AddImage;
+using engine::AddLabel;
+using engine::Panel;
+using engine::Place;
+using engine::Text;
 // Stretched across the top of the parent, hanging `position` from its top edge; `sizeDelta` is the width
 // beyond the parent's (negative for a margin) and the height.
 engine::UiRect& PlaceAlongTop(engine::Entity& e, engine::Vec2 position, engine::Vec2 sizeDelta);
-engine::Image& AddImage(engine::Entity& e, const std::string& sprite, engine::Color color);
-engine::Label& AddLabel(engine::Entity& e, const std::string& text, float size, engine::Color color,
-                        engine::HorizontalAlign horizontal = engine::HorizontalAlign::Center,
-                        engine::VerticalAlign vertical = engine::VerticalAlign::Middle, bool bold = true);
 // An image that fills its parent and lets presses through.
 engine::Image& UiImage(engine::World& world, std::string name, engine::Entity& parent, std::string sprite,
                        engine::Color color);
-engine::Entity& Panel(engine::World& world, const std::string& name, engine::Entity& parent,
-                      engine::Vec2 anchor, engine::Vec2 position, engine::Vec2 size,
-                      const std::string& sprite, engine::Color color);
-engine::Label& Text(engine::World& world, const std::string& name, engine::Entity& parent,
-                    engine::Vec2 anchor, engine::Vec2 position, engine::Vec2 size, const std::string& text,
-                    float fontSize, engine::Color color,
-                    engine::HorizontalAlign horizontal = engine::HorizontalAlign::Center,
-                    engine::VerticalAlign vertical = engine::VerticalAlign::Middle, bool bold = true);
 
 // Button looks: the teal face for the main action, a cream one for the quieter choice.
 enum class Look { Primary, Secondary };

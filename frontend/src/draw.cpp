@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "engine/input.hpp"
+#include "services/palette.hpp"
 
 namespace frontend {
 
@@ -415,7 +416,7 @@ void SceneDrawer::DrawTextInput(const engine::TextInput& input, const engine::Dr
     const std::string& shown = showPlaceholder ? input.placeholder : typed;
     // Dark ink on a light field, light ink on a dark one.
     const bool darkField = Luma(item.tint) < 0.5f;
-    engine::Color ink = darkField ? engine::Color::White() : engine::Color::Hex(0x264653);
+    engine::Color ink = darkField ? services::palette::kWhite : services::palette::kDeepBlue;
     SDL_Color color = ToSdl(ink, item.alpha * (showPlaceholder ? 0.45f : 1.0f));
 
     TTF_Font* font = fonts_.Get(FontSet::Pixels(size), false, false);

@@ -146,17 +146,17 @@ void LocalAds::OpenOverlay(const std::shared_ptr<AdObject>& ad, AdInfo info) {
     s.overlay = &root;
     const HouseCreative* creative = CreativeOf(info);
     // A rounded frame holds the ad, so the game under the dim does not show through its texts.
-    Box(world_, "AdFrame", root, {0.5f, 0.5f}, {0, 0}, kFrameSize, "panel", engine::Color::White());
-    engine::Entity& card = Box(world_, "AdCard", root, {0.5f, 0.5f}, {0, 40}, kCardSize,
-                               creative ? creative->sprite : "panel", engine::Color::White());
+    Panel(world_, "AdFrame", root, {0.5f, 0.5f}, {0, 0}, kFrameSize, "panel", engine::Color::White());
+    engine::Entity& card = Panel(world_, "AdCard", root, {0.5f, 0.5f}, {0, 40}, kCardSize,
+                                 creative ? creative->sprite : "panel", engine::Color::White());
     card.Add<engine::Button>().AddListener([this] { ClickCard(); });
-    engine::Label& text = Caption(world_, "AdCreativeText", root, {0.5f, 0.5f}, {0, -335}, {1120, 120},
-                                  creative ? creative->text : "Checkout Shift", 40, kDeepBlue);
+    engine::Label& text = Text(world_, "AdCreativeText", root, {0.5f, 0.5f}, {0, -335}, {1120, 120},
+                               creative ? creative->text : "Checkout Shift", 40, kDeepBlue);
     text.raycastTarget = false;
-    Caption(world_, "AdKindText", root, {0.5f, 0.5f}, {-430, 395}, {320, 60}, rewarded ? "Rewarded ad" : "Ad",
-            34, kTeal);
-    Caption(world_, "AdCountdownText", root, {0.5f, 0.5f}, {250, 395}, {360, 60},
-            CountdownText(ad->Format(), s.left), 36, kDeepBlue);
+    Text(world_, "AdKindText", root, {0.5f, 0.5f}, {-430, 395}, {320, 60}, rewarded ? "Rewarded ad" : "Ad",
+         34, kTeal);
+    Text(world_, "AdCountdownText", root, {0.5f, 0.5f}, {250, 395}, {360, 60},
+         CountdownText(ad->Format(), s.left), 36, kDeepBlue);
     // The teal face, so its disabled look (an interstitial's countdown) reads at a glance.
     engine::Button& close =
         Choice(world_, "AdCloseButton", root, {0.5f, 0.5f}, {510, 395}, {170, 84}, "Close", /*primary=*/true);
@@ -263,12 +263,12 @@ void LocalAds::ShowBannerStrip(const std::shared_ptr<AdObject>& ad, const AdInfo
     back.color = kDeepBlue;
     strip.Add<engine::Button>().AddListener([this] { ClickBanner(); });
     if (creative)
-        Box(world_, "AdBannerCard", strip, {0, 0.5f}, {90, 0}, {150, 94}, creative->sprite,
-            engine::Color::White())
+        Panel(world_, "AdBannerCard", strip, {0, 0.5f}, {90, 0}, {150, 94}, creative->sprite,
+              engine::Color::White())
             .Get<engine::Image>()
             ->raycastTarget = false;
-    Caption(world_, "AdBannerText", strip, {0.5f, 0.5f}, {0, 0}, {1200, 90},
-            creative ? creative->text : "Checkout Shift", 36, engine::Color::White())
+    Text(world_, "AdBannerText", strip, {0.5f, 0.5f}, {0, 0}, {1200, 90},
+         creative ? creative->text : "Checkout Shift", 36, engine::Color::White())
         .raycastTarget = false;
     Deliver(ad, 0, [this, info](AdObject& target) {
         Raise(target, Event::Displayed, info);

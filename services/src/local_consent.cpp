@@ -111,14 +111,15 @@ void LocalConsent::Open(Form form) {
     const std::string name = consent ? "ConsentForm" : "PrivacyOptionsForm";
     engine::Entity& root = Layer(world_, name, kConsentOrder, /*modal=*/true);
     layer_ = &root;
-    engine::Entity& box = Box(world_, name + "Box", root, {0.5f, 0.5f}, {0, 0}, {1100, 620}, "panel", kCream);
-    Caption(world_, name + "Title", box, {0.5f, 1}, {0, -80}, {1000, 90},
-            consent ? "Your privacy" : "Privacy options", 56, kDeepBlue);
+    engine::Entity& box =
+        Panel(world_, name + "Box", root, {0.5f, 0.5f}, {0, 0}, {1100, 620}, "panel", kCream);
+    Text(world_, name + "Title", box, {0.5f, 1}, {0, -80}, {1000, 90},
+         consent ? "Your privacy" : "Privacy options", 56, kDeepBlue);
     std::string body =
         consent ? "We and our partners use data to show ads. Accept to allow it, decline to refuse, "
                   "or manage your choice."
                 : std::string("Your current choice: ") + DecisionName(decision_) + ".";
-    Caption(world_, name + "Text", box, {0.5f, 0.5f}, {0, 40}, {960, 220}, body, 36, kDeepBlue);
+    Text(world_, name + "Text", box, {0.5f, 0.5f}, {0, 40}, {960, 220}, body, 36, kDeepBlue);
     auto button = [&](const std::string& label, float x, bool primary, const std::string& choice) {
         Choice(world_, name + label, box, {0.5f, 0}, {x, 90}, {300, 100}, label, primary)
             .AddListener([this, choice] { Choose(choice); });
