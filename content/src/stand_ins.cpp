@@ -31,7 +31,7 @@ std::optional<services::ConsentRegion>& RegionOverride() {
     return region;
 }
 
-// A JSON object from `text`, or nothing with the problem logged.
+// The object a read gave, or nothing with the problem logged.
 std::optional<nlohmann::json> ObjectOf(engine::Result<nlohmann::json> json,
                                        const std::filesystem::path& file) {
     if (!json) {

@@ -45,9 +45,9 @@ FileText ReadFileAtMost(const std::filesystem::path& file, std::uintmax_t limit)
     }
     // Read in steps, so a small file never costs the whole limit.
     constexpr size_t kStep = 16u << 10;
-    const uintmax_t most = limit + 1;
+    const std::uintmax_t most = limit + 1;
     while (in && read.text.size() < most) {
-        size_t want = size_t(std::min<uintmax_t>(kStep, most - read.text.size()));
+        size_t want = size_t(std::min<std::uintmax_t>(kStep, most - read.text.size()));
         size_t at = read.text.size();
         read.text.resize(at + want);
         in.read(read.text.data() + at, std::streamsize(want));
