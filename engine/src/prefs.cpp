@@ -1,5 +1,8 @@
 #include "engine/prefs.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
