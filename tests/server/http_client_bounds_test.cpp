@@ -18,7 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "content/content.hpp"
+#include "content/stand_ins.hpp"
+#include "engine/harness.hpp"
 #include "engine/world.hpp"
+#include "game/leaderboard/leaderboard_manager.hpp"
 #include "services/http_game_services.hpp"
 
 namespace {
@@ -367,4 +371,42 @@ TEST(HttpSignIn, SignInsWhileOneIsInFlightShareIt) {
     EXPECT_EQ(server.Count("POST /v1/players"), 1u);
     EXPECT_EQ(signedIn, 1);
     EXPECT_EQ(online.PlayerId(), "p1");
+}
+
+// The same through the leaderboard's own steps: New Game pressed while the menu is still opening the
+// services, and the game lost while the sign-in is in flight. One player serves both scenes and the score
+// reaches the board.
+TEST(HttpSignIn, NewGameBeforeTheMenusSignInAnsweredMakesOnePlayerAndKeepsTheScore) {
+    FakeServer server([](FakeServer& s, int fd, const FakeServer::Request& request) {
+        if (!s.Pause(200ms)) return;
+        if (request.line == "GET /v1/status")
+            s.Answer(fd, 200, R"({"ok":true})");
+        else if (request.line == "POST /v1/players")
+            s.Answer(fd, 201, R"({"id":"p1","token":"t1"})");
+        else if (request.line == "POST /v1/boards/Total_Score/scores" && request.authorization == "Bearer t1")
+            s.Answer(fd, 200, R"({"name":"A#0001","rank":0,"score":45})");
+        else
+            s.Answer(fd, 404, R"({"error":"entry-not-found","message":"the player has no score"})");
+    });
+    content::SetGameServices(server.Url());
+    engine::HarnessOptions options;
+    options.setup = [](engine::World& world) { content::RegisterScenes(world); };
+    engine::Harness h(options);
+    auto frameUntil = [&](auto done, std::chrono::milliseconds limit = 10s) {
+        for (auto until = Clock::now() + limit; !done() && Clock::now() < until;) {
+            h.Frames(1);
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    };
+    h.LoadScene("MainMenuScene");
+    ASSERT_TRUE(frameUntil([&] { return server.Count("GET /v1/status") == 1; }));
+    h.LoadScene("GameScene");
+    ASSERT_TRUE(frameUntil([&] { return server.Count("POST /v1/players") == 1; }));
+    game::LeaderboardManager::Instance->AddScore(45);  // as the game over does
+    EXPECT_TRUE(frameUntil([&] { return server.Count("POST /v1/boards/Total_Score/scores") == 1; }));
+    // Time for a second sign-in to show itself (each answer takes 200 ms).
+    frameUntil([] { return false; }, 1s);
+    EXPECT_EQ(server.Count("POST /v1/players"), 1u);
+    content::SetGameServices(std::nullopt);
 }
