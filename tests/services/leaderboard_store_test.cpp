@@ -70,7 +70,7 @@ TEST(LeaderboardStore, PlacesEveryPlayerAsCountingTheBetterScoresWould) {
     std::map<std::string, std::pair<int, int>> best;  // id -> (score, when it was reached)
     auto place = [&](const std::string& id) {
         auto [score, when] = best.at(id);
-        return int(std::count_if(best.begin(), best.end(), [&](const auto& other) {
+        return int(std::count_if(best.begin(), best.end(), [score = score, when = when](const auto& other) {
             return other.second.first > score || (other.second.first == score && other.second.second < when);
         }));
     };
