@@ -252,7 +252,7 @@ void Harness::ClickLink(std::string_view labelName, const std::optional<std::str
         for (const TextLine& line : layout.lines) {
             for (const PlacedRun& run : line.runs) {
                 Vec2 p{run.rect.x + run.rect.w * 0.5f, run.rect.y + run.rect.h * 0.5f};
-                if (run.link.empty() && run.rect.w > 0 && !label->LinkAt(p)) {
+                if (!run.link && run.rect.w > 0 && !label->LinkAt(p)) {
                     point = p;
                     break;
                 }
