@@ -856,3 +856,41 @@ TEST_F(WindowSmoke, EachHintMessageFitsOnOneLineInItsBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The HUD's chips hold their longest texts inside their pills: the tutorial's "14:58", five digits of money.
+TEST_F(WindowSmoke, TheHudChipsHoldTheirLongestTexts) {
+    OPEN_OR_SKIP(1280, 720);
+    w_->LoadSceneNow("GameScene");
+    window_->Run(2);
+    const struct {
+        const char* label;
+        const char* chip;
+        const char* text;
+    } cases[] = {{"DayTimerText", "ClockChip", "14:58"},
+                 {"MoneyText", "MoneyChip", "99999"},
+                 {"RemainingLivesText", "LivesChip", "5 / 5"},
+                 {"DayCounterText", "DayChip", "99"}};
+    for (const auto& c : cases) {
+        engine::Label& label = *Find(c.label).Get<engine::Label>();
+        label.SetText(c.text);
+        const engine::TextLayout& layout = label.Layout();
+        ASSERT_EQ(layout.lines.size(), 1u);
+        const engine::PixelRect box = engine::ScreenRectOf(label.Owner());
+        const engine::PixelRect pill = engine::ScreenRectOf(Find(c.chip));
+        EXPECT_GE(layout.lines[0].x, box.x - 0.5f) << c.text << " spills out of " << c.label;
+        EXPECT_LE(layout.lines[0].x + layout.lines[0].width, box.x + box.w + 0.5f)
+            << c.text << " spills out of " << c.label;
+        EXPECT_LE(box.x + box.w, pill.x + pill.w) << c.label;
+    }
+    // Side by side along the strip, none over the next.
+    const char* strip[] = {"DayChip", "ClockChip", "MoneyChip", "LivesChip", "PenaltyBarCaption"};
+    for (size_t i = 0; i + 1 < std::size(strip); ++i) {
+        const engine::PixelRect a = engine::ScreenRectOf(Find(strip[i]));
+        EXPECT_LE(a.x + a.w, engine::ScreenRectOf(Find(strip[i + 1])).x)
+            << strip[i] << " runs into " << strip[i + 1];
+    }
+}
+
+}  // namespace
