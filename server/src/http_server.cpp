@@ -44,7 +44,8 @@ struct HttpServer::Impl {
     void Log(std::string_view method, std::string_view target, int status) const {
         if (!log) return;
         std::string_view path = target.substr(0, target.find('?'));
-        std::printf("%.*s %.*s %d\n", int(method.size()), method.data(), int(path.size()), path.data(), status);
+        std::printf("%.*s %.*s %d\n", int(method.size()), method.data(), int(path.size()), path.data(),
+                    status);
         std::fflush(stdout);
     }
 };
@@ -82,12 +83,11 @@ private:
     }
 
     void OnRead(beast::error_code ec) {
-        if (ec == bhttp::error::body_limit)
-            return Refuse(413, protocol::kTooLarge, "the body is over 4 KiB");
+        if (ec == bhttp::error::body_limit) return Refuse(413, protocol::kTooLarge, "the body is over 4 KiB");
         if (ec == bhttp::error::header_limit || ec == bhttp::error::buffer_overflow)
             return Refuse(413, protocol::kTooLarge, "the headers are over 8 KiB");
-        if (ec && ec.category() == bhttp::make_error_code(bhttp::error::body_limit).category() && ec != bhttp::error::end_of_stream &&
-            ec != bhttp::error::partial_message)
+        if (ec && ec.category() == bhttp::make_error_code(bhttp::error::body_limit).category() &&
+            ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message)
             return Refuse(400, protocol::kBadRequest, "the request is not HTTP/1.1 as it should be");
         if (ec) return Close();  // timed out, closed by the peer, or gone
 
@@ -169,8 +169,7 @@ void HttpServer::Impl::Release(const std::string& address) {
 }
 
 void HttpServer::Impl::Accept() {
-    acceptor.async_accept(asio::make_strand(io), [self = this](beast::error_code ec,
-                                                                             tcp::socket socket) {
+    acceptor.async_accept(asio::make_strand(io), [self = this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
         if (ec) {
             // Out of descriptors, say: wait a little rather than spin, then go on accepting.

@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     std::string error;
     int port = http.Listen(options.host, options.port, error);
     if (port == 0) {
-        std::fprintf(stderr, "cannot listen on %s:%d: %s\n", options.host.c_str(), options.port, error.c_str());
+        std::fprintf(stderr, "cannot listen on %s:%d: %s\n", options.host.c_str(), options.port,
+                     error.c_str());
         return 1;
     }
     if (file.empty()) std::fprintf(stderr, "no --data-dir: the board is kept in memory only\n");

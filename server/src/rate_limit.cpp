@@ -26,7 +26,9 @@ size_t RateLimit::Keys() const {
 
 void RateLimit::Forget(Clock::time_point now) {
     lastSweep_ = now;
-    std::erase_if(seen_, [&](const auto& entry) { return entry.second.empty() || now - entry.second.back() >= kWindow; });
+    std::erase_if(seen_, [&](const auto& entry) {
+        return entry.second.empty() || now - entry.second.back() >= kWindow;
+    });
 }
 
 }  // namespace server

@@ -31,9 +31,7 @@ protected:
         if (reply.status != 201) return "";
         return json::parse(reply.body)["token"];
     }
-    static std::string Code(const server::Reply& reply) {
-        return json::parse(reply.body).value("error", "");
-    }
+    static std::string Code(const server::Reply& reply) { return json::parse(reply.body).value("error", ""); }
     json Submit(const std::string& token, int score) {
         auto reply = Call("POST", "/v1/boards/Total_Score/scores", token, json{{"score", score}}.dump());
         EXPECT_EQ(reply.status, 200) << reply.body;
@@ -98,10 +96,17 @@ TEST_F(Routes, APageHoldsAtMostAHundredEntries) {
         int status;
         size_t entries;
     } cases[] = {
-        {"", 200, 10},          {"?limit=0", 200, 0},          {"?limit=99", 200, 99},
-        {"?limit=100", 200, 100}, {"?limit=101", 200, 100},      {"?limit=1000000", 200, 100},
-        {"?limit=-1", 400, 0},  {"?limit=abc", 400, 0},        {"?limit=5x", 400, 0},
-        {"?limit=%35", 200, 5}, {"?other=1&limit=3", 200, 3},
+        {"", 200, 10},
+        {"?limit=0", 200, 0},
+        {"?limit=99", 200, 99},
+        {"?limit=100", 200, 100},
+        {"?limit=101", 200, 100},
+        {"?limit=1000000", 200, 100},
+        {"?limit=-1", 400, 0},
+        {"?limit=abc", 400, 0},
+        {"?limit=5x", 400, 0},
+        {"?limit=%35", 200, 5},
+        {"?other=1&limit=3", 200, 3},
     };
     for (const auto& c : cases) {
         auto reply = Call("GET", std::string("/v1/boards/Total_Score/scores") + c.query, tokens[0]);
@@ -127,8 +132,8 @@ TEST_F(Routes, ATokenChangedInAnyOneCharacterIsRefused) {
     }
     for (const std::string& forged : {token.substr(1), token + "0", token.substr(0, token.size() - 1)})
         EXPECT_EQ(Call("GET", "/v1/players/me", forged).status, 401) << forged;
-    for (const std::string& header :
-         {std::string(), std::string("Bearer"), std::string("Bearer "), "bearer " + token, "Basic " + token}) {
+    for (const std::string& header : {std::string(), std::string("Bearer"), std::string("Bearer "),
+                                      "bearer " + token, "Basic " + token}) {
         server::Request r{"GET", "/v1/players/me", header, "", "10.0.0.1"};
         auto reply = routes_->Handle(r);
         EXPECT_EQ(reply.status, 401) << header;

@@ -77,7 +77,8 @@ public:
 
 private:
     bool Receive(std::chrono::steady_clock::time_point end) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         pollfd p{fd_, POLLIN, 0};
         if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) return false;
         char buffer[4096];
@@ -143,7 +144,8 @@ TEST_F(Wire, DrippingClientsAreDroppedAtTheDeadlineWhileOthersAreServed) {
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_EQ(answered, 15);
-    for (auto& drip : drips) EXPECT_TRUE(drip->ClosedWithin(3s)) << "a dripping connection outlived its deadline";
+    for (auto& drip : drips)
+        EXPECT_TRUE(drip->ClosedWithin(3s)) << "a dripping connection outlived its deadline";
 }
 
 TEST_F(Wire, BodiesOverTheCapAreRefusedWhetherSizedOrChunked) {
@@ -154,8 +156,8 @@ TEST_F(Wire, BodiesOverTheCapAreRefusedWhetherSizedOrChunked) {
     } cases[] = {
         {"sized over the cap, body never sent",
          "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4097\r\n\r\n", 413},
-        {"sized at the cap", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4096\r\n\r\n" + std::string(4096, 'a'),
-         200},
+        {"sized at the cap",
+         "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4096\r\n\r\n" + std::string(4096, 'a'), 200},
         {"chunked over the cap, in small chunks",
          [] {
              std::string r = "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -166,10 +168,11 @@ TEST_F(Wire, BodiesOverTheCapAreRefusedWhetherSizedOrChunked) {
         {"chunked, one huge chunk announced",
          "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n10000000\r\naaaa", 413},
         {"chunked within the cap",
-         "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n{\"a\r\n3\r\n\":1\r\n1\r\n}\r\n0\r\n\r\n",
+         "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n3\r\n{\"a\r\n3\r\n\":1\r\n1\r\n}\r\n0\r\n\r\n",
          200},
-        {"headers over the cap", "GET /v1/status HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(9000, 'a') + "\r\n\r\n",
-         413},
+        {"headers over the cap",
+         "GET /v1/status HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(9000, 'a') + "\r\n\r\n", 413},
         {"POST without Content-Length", "POST /echo HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"PUT without Content-Length", "PUT /echo HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"Content-Length not a number", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n", 400},
