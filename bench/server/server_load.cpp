@@ -27,9 +27,12 @@ using namespace std::chrono_literals;
 
 constexpr const char* kUsage =
     "usage: checkout-shift-server-load --port P [--op status|top|submit|own] [--clients N] [--seconds S]\n"
-    "         [--new-connections] [--players-per-client K] [--score-range R]\n"
+    "         [--new-connections] [--players-per-client K] [--score-range R] [--tokens FILE]\n"
     "         [--drip N [--drip-from A.B.C.D] [--drip-one-address]]\n"
-    "  Clients N from 127.0.1.1 on (or with --drip, one client from 127.0.0.1); each makes K players first.\n"
+    "  Clients N from 127.0.1.1 on (or with --drip, one client from 127.0.0.1); each makes K players first,\n"
+    "  or takes K of the players in FILE (lines \"token id score\", as checkout-shift-make-board writes "
+    "them).\n"
+    "  A submission improves its player's score by 1 to R/50.\n"
     "  --drip N: N connections that send a request a byte a second from --drip-from on (127.0.0.2),\n"
     "  or all from that one address; reported: how many the server refused at once, dropped, or kept.\n";
 
@@ -44,6 +47,12 @@ struct Options {
     int drip = 0;
     std::string dripFrom = "127.0.0.2";
     bool dripOneAddress = false;
+    std::string tokens;
+};
+
+struct Player {
+    std::string token;
+    int score;
 };
 
 std::string Address(const std::string& base, int offset) {
@@ -147,8 +156,12 @@ public:
         return reply.status != 0;
     }
 
-    bool Setup() {
+    bool Setup(std::vector<Player> given) {
         if (o_.op == "status") return true;  // no player needed
+        if (!given.empty()) {
+            players_ = std::move(given);
+            return true;
+        }
         for (int i = 0; i < o_.playersPerClient; ++i) {
             Reply r;
             if (!Call("POST", "/v1/players", "", "", r) || r.status != 201) {
@@ -193,10 +206,6 @@ private:
         in_.clear();
     }
 
-    struct Player {
-        std::string token;
-        int score;
-    };
     const Options& o_;
     std::string from_;
     std::mt19937_64 random_;
@@ -326,11 +335,29 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    std::vector<Player> listed;
+    if (!o.tokens.empty()) {
+        FILE* file = std::fopen(o.tokens.c_str(), "r");
+        char token[200], id[200];
+        int score;
+        while (file && std::fscanf(file, "%199s %199s %d", token, id, &score) == 3)
+            listed.push_back({token, score});
+        if (file) std::fclose(file);
+        if (listed.size() < size_t(o.clients)) {
+            std::fprintf(stderr, "%s lists %zu players, fewer than the clients\n", o.tokens.c_str(),
+                         listed.size());
+            return 2;
+        }
+    }
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < o.clients; ++i) {
         std::string from = o.drip ? "127.0.0.1" : Address("127.0.1.1", i);
+        std::vector<Player> mine;
+        for (size_t k = size_t(i); k < listed.size() && mine.size() < size_t(o.playersPerClient);
+             k += size_t(o.clients))
+            mine.push_back(listed[k]);
         clients.push_back(std::make_unique<Client>(o, from, 0x5eed + uint64_t(i)));
-        if (!clients.back()->Setup()) return 1;
+        if (!clients.back()->Setup(std::move(mine))) return 1;
     }
 
     std::atomic<bool> stop{false};
