@@ -102,7 +102,13 @@ private:
         request.authorization = std::string(message[bhttp::field::authorization]);
         request.body = message.body();
         request.address = address_;
-        Reply reply = server_->handler(request);
+        Reply reply;
+        try {
+            reply = server_->handler(request);
+        } catch (const std::exception&) {
+            // Out of the handler it would end the serving thread, and with it the server.
+            reply = Refusal(500, services::kBoardFailure, services::kServiceError);
+        }
         server_->Log(request.method, request.target, reply.status);
         Send(reply, message.keep_alive(), message.version());
     }

@@ -108,6 +108,7 @@ protected:
         server_ = std::make_unique<server::HttpServer>(
             [](const server::Request& r) {
                 if (r.target == "/echo") return server::Reply{200, r.body};
+                if (r.target == "/throw") throw std::runtime_error("a handler's fault");
                 return server::Reply{r.target == "/v1/status" ? 200 : 404, "{}"};
             },
             limits, false);
@@ -188,6 +189,12 @@ TEST_F(Wire, BodiesOverTheCapAreRefusedWhetherSizedOrChunked) {
             EXPECT_TRUE(client.ClosedWithin(700ms)) << c.what;
         }
     }
+}
+
+TEST_F(Wire, AHandlersFailureIsA500AndTheServerGoesOn) {
+    Connection client(port_);
+    client.Send(Get("/throw") + Get("/v1/status"));
+    EXPECT_EQ(client.Statuses(2), (std::vector<int>{500, 200}));
 }
 
 TEST_F(Wire, PipelinedAndKeptAliveRequestsAreAnsweredInOrder) {
