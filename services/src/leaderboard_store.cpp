@@ -331,6 +331,9 @@ RankKey LeaderboardStore::Place(const std::string& board, const std::string& id,
         if (!s.Bind(board).Bind(id).Bind(int64_t(score)).Row())
             throw RequestFailedError("the store did not keep the score");
         key.seq = s.Number(0);
+        // Stepped to its end, the statement commits here, reports a failed commit, and lets the log's
+        // automatic checkpoint run; a reset alone would do neither.
+        s.Run();
     }
     if (board != kTotalScoreBoard) return key;
     // Until both steps are done the order counts as unloaded, so a failure in between reloads it.

@@ -268,6 +268,20 @@ TEST(LeaderboardStore, PlacesChangesMadeThroughAnotherConnection) {
     EXPECT_EQ(second.Top(kBoard, 1).at(0).score, 90);
 }
 
+// Each commit appends to the log; the store must fold it back into the file as it goes.
+TEST(LeaderboardStore, KeepsItsLogShortThroughManyImprovements) {
+    TempDataDir dir("lb-log");
+    auto file = dir.path / "game-services.db";
+    LeaderboardStore store(file);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20; ++i) ids.push_back(store.CreatePlayer());
+    for (int n = 0; n < 3000; ++n) store.Submit(kBoard, ids[size_t(n) % ids.size()], n);
+    auto log = file;
+    log += "-wal";
+    // Without checkpoints 3,000 commits of several pages each would pass 40 MB.
+    EXPECT_LT(std::filesystem::file_size(log), 8u << 20);
+}
+
 // A child process submits and reports each score once Submit has returned; it is killed mid-stream.
 TEST(LeaderboardStore, KeepsEveryAcknowledgedScoreWhenKilled) {
     TempDataDir dir("lb-kill");
