@@ -315,6 +315,8 @@ bool Parse(int argc, char** argv, Options& o) {
             ok = Whole(v, o.drip);
         else if (a == "--drip-from")
             o.dripFrom = v;
+        else if (a == "--tokens")
+            o.tokens = v;
         else
             return false;
         if (!ok) return false;
