@@ -152,6 +152,13 @@ public:
         }
         if (!SendAll(fd_, Request(method, path, token, body, o_.newConnections))) return Drop(), false;
         reply = Receive(fd_, in_);
+        if (o_.newConnections && reply.status != 0) {
+            // As a client of "Connection: close" does: read to the server's end of the stream.
+            char rest[256];
+            pollfd p{fd_, POLLIN, 0};
+            while (poll(&p, 1, 1000) > 0 && recv(fd_, rest, sizeof rest, 0) > 0) {
+            }
+        }
         if (reply.status == 0 || o_.newConnections) Drop();
         return reply.status != 0;
     }
