@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board_builder.hpp"
+#include "services/embedded_game_services.hpp"
 
 namespace {
 
@@ -27,7 +28,6 @@ int Usage(FILE* to, int code) {
 
 int main(int argc, char** argv) {
     bench::BoardSpec spec;
-    spec.dir.clear();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help") return Usage(stdout, 0);
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         }
     }
     if (spec.dir.empty()) return Usage(stderr, 2);
-    if (std::filesystem::exists(spec.dir / "game-services.db")) {
+    if (std::filesystem::exists(spec.dir / services::kGameServicesDb)) {
         std::fprintf(stderr, "%s already holds a board\n", spec.dir.c_str());
         return 1;
     }

@@ -53,11 +53,17 @@ HttpGameServices::HttpGameServices(engine::World& world, HttpSettings settings,
     settings_.url = Base(settings_.url);
     if (keep_.Persistent()) {
         // The token is a password: only the player may read the file.
-        std::error_code ec;
-        std::filesystem::permissions(file,
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::replace, ec);
-        if (ec) engine::Log::Warning(file.string() + ": cannot restrict its permissions: " + ec.message());
+        // The store's log and its index hold the same pages while it is open.
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::path path = file;
+            path += suffix;
+            std::error_code ec;
+            std::filesystem::permissions(
+                path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::replace, ec);
+            if (ec)
+                engine::Log::Warning(path.string() + ": cannot restrict its permissions: " + ec.message());
+        }
     }
     worker_ = std::thread([this] { Run(); });
 }

@@ -62,7 +62,11 @@ TEST(LeaderboardStore, AnEqualOrLowerScoreSubmittedAgainKeepsThePlace) {
 TEST(LeaderboardStore, PlacesEveryPlayerAsCountingTheBetterScoresWould) {
     LeaderboardStore store;
     std::vector<std::string> ids;
-    for (int i = 0; i < 1500; ++i) ids.push_back(store.CreatePlayer());
+    std::map<std::string, std::string> idOf;  // by name
+    for (int i = 0; i < 1500; ++i) {
+        ids.push_back(store.CreatePlayerNamed("P" + std::to_string(i) + "#0001"));
+        idOf[store.Name(ids.back())] = ids.back();
+    }
     std::map<std::string, std::pair<int, int>> best;  // id -> (score, when it was reached)
     auto place = [&](const std::string& id) {
         auto [score, when] = best.at(id);
@@ -85,12 +89,7 @@ TEST(LeaderboardStore, PlacesEveryPlayerAsCountingTheBetterScoresWould) {
     for (const auto& [id, kept] : best) ASSERT_EQ(store.Own(kBoard, id).rank, place(id));
     std::vector<BoardEntry> top = store.Top(kBoard, 100);
     ASSERT_EQ(top.size(), 100u);
-    for (const BoardEntry& entry : top) {
-        auto it = std::find_if(ids.begin(), ids.end(),
-                               [&](const std::string& id) { return store.Name(id) == entry.playerName; });
-        ASSERT_NE(it, ids.end());
-        EXPECT_EQ(entry.rank, place(*it));
-    }
+    for (const BoardEntry& entry : top) EXPECT_EQ(entry.rank, place(idOf.at(entry.playerName)));
 }
 
 TEST(LeaderboardStore, PagesStopAtTheLimit) {
