@@ -20,7 +20,8 @@ const char* OperationName(Operation op) {
 
 EmbeddedGameServices::EmbeddedGameServices(engine::World& world, const std::filesystem::path& file,
                                            uint64_t seed)
-    : store_(file, seed), pending_(world) {}
+    // Its answers come inside a frame: a score or a rename must not wait there for the disk.
+    : store_(file, seed, StoreSync::Checkpoint), pending_(world) {}
 
 std::optional<std::string> EmbeddedGameServices::LocalPlayerIfAny() const {
     std::optional<std::string> id = store_.Meta(kLocalPlayerKey);

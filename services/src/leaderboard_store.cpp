@@ -116,7 +116,8 @@ std::optional<std::string> ValidName(const std::string& name) {
     return trimmed;
 }
 
-LeaderboardStore::LeaderboardStore(const std::filesystem::path& file, uint64_t seed) : random_(seed) {
+LeaderboardStore::LeaderboardStore(const std::filesystem::path& file, uint64_t seed, StoreSync sync)
+    : sync_(sync), random_(seed) {
     if (!file.empty()) OpenFile(file);
     if (!db_) {
         sqlite3_open(":memory:", &db_);
@@ -157,6 +158,10 @@ void LeaderboardStore::OpenFile(const std::filesystem::path& file) {
 
 bool LeaderboardStore::Prepare() {
     if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    if (sync_ == StoreSync::Checkpoint &&
+        sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr,
+                     nullptr) != SQLITE_OK)
+        return false;
     // A file that opens but does not hold our tables' layout counts as damaged too.
     return sqlite3_exec(db_, "SELECT id, name, discriminator FROM players LIMIT 1", nullptr, nullptr,
                         nullptr) == SQLITE_OK &&

@@ -2,6 +2,10 @@
 // damaged file.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -116,18 +120,27 @@ TEST(NameRule, AcceptsOnlyShortNamesOfLettersDigitsAndAFewMarks) {
     for (const Case& c : cases) EXPECT_EQ(services::ValidName(c.name), c.valid) << c.name;
 }
 
-TEST(LeaderboardStore, KeepsItsFileAndMovesADamagedOneAside) {
-    auto dir = std::filesystem::temp_directory_path() / ("lb-store-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    auto file = dir / "game-services.db";
+class LeaderboardStoreFile : public ::testing::TestWithParam<services::StoreSync> {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("lb-store-" + std::to_string(::getpid()) + "-" + std::to_string(int(GetParam())));
+        std::filesystem::remove_all(dir);
+        file = dir / "game-services.db";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir, file;
+};
+
+TEST_P(LeaderboardStoreFile, KeepsItsFileAndMovesADamagedOneAside) {
     {
-        LeaderboardStore store(file);
+        LeaderboardStore store(file, 0x1eadb0a2d, GetParam());
         EXPECT_TRUE(store.Persistent());
         store.SetScore(kBoard, store.CreatePlayerNamed("Keep#0001"), 42);
     }
     {
         // Reopened with the same seed, it draws the same ids again: a new player must not collide.
-        LeaderboardStore store(file);
+        LeaderboardStore store(file, 0x1eadb0a2d, GetParam());
         EXPECT_EQ(store.Top(kBoard, 1).at(0).playerName, "Keep#0001");
         std::string id = store.CreatePlayer();
         store.SetScore(kBoard, id, 1);
@@ -135,7 +148,7 @@ TEST(LeaderboardStore, KeepsItsFileAndMovesADamagedOneAside) {
     }
     std::ofstream(file, std::ios::trunc) << "this is no database, just words that fill a header or more";
     {
-        LeaderboardStore store(file);
+        LeaderboardStore store(file, 0x1eadb0a2d, GetParam());
         EXPECT_TRUE(store.Persistent());
         EXPECT_TRUE(store.Top(kBoard, 1).empty());
     }
@@ -143,7 +156,25 @@ TEST(LeaderboardStore, KeepsItsFileAndMovesADamagedOneAside) {
     for (auto& entry : std::filesystem::directory_iterator(dir))
         if (entry.path().filename().string().rfind("game-services.db.damaged-", 0) == 0) ++aside;
     EXPECT_EQ(aside, 1);
-    std::filesystem::remove_all(dir);
 }
+
+TEST_P(LeaderboardStoreFile, AScoreOutlivesAProcessKilledRightAfterIt) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* store = new LeaderboardStore(file, 0x1eadb0a2d, GetParam());  // never closed
+        store->SetScore(kBoard, store->CreatePlayerNamed("Kept#0001"), 77);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    LeaderboardStore store(file, 0x1eadb0a2d, GetParam());
+    ASSERT_EQ(store.Top(kBoard, 1).size(), 1u);
+    EXPECT_EQ(store.Top(kBoard, 1).at(0).score, 77);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSyncs, LeaderboardStoreFile,
+                         ::testing::Values(services::StoreSync::EachCommit, services::StoreSync::Checkpoint));
 
 }  // namespace

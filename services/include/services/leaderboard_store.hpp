@@ -25,12 +25,19 @@ inline constexpr const char* kNameRefusal =
 // Latin Extended-A, digits, spaces, '-', '_', '.'); none otherwise.
 std::optional<std::string> ValidName(const std::string& name);
 
+// When a write reaches the disk. `EachCommit`: a write returns once it is synced (rollback journal).
+// `Checkpoint`: a write goes to the write-ahead log without waiting for the disk, so it survives the process
+// being killed but not a power cut until the next checkpoint (at the latest when the store closes); for a
+// caller on a frame's clock.
+enum class StoreSync { EachCommit, Checkpoint };
+
 class LeaderboardStore {
 public:
     // The store in `file` (created when missing); a file that is not a usable store is moved aside to
     // "<file>.damaged-<UTC time>" with a warning and a fresh one is started. An empty path keeps memory
     // only, as does a file that cannot be written (with an error in the log).
-    explicit LeaderboardStore(const std::filesystem::path& file = {}, uint64_t seed = 0x1eadb0a2d);
+    explicit LeaderboardStore(const std::filesystem::path& file = {}, uint64_t seed = 0x1eadb0a2d,
+                              StoreSync sync = StoreSync::EachCommit);
     ~LeaderboardStore();
     LeaderboardStore(const LeaderboardStore&) = delete;
     LeaderboardStore& operator=(const LeaderboardStore&) = delete;
@@ -73,6 +80,7 @@ private:
     void CheckBoard(const std::string& board) const;
 
     sqlite3* db_ = nullptr;
+    StoreSync sync_ = StoreSync::EachCommit;
     bool persistent_ = false;
     engine::Random random_;
 };
