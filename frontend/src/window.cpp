@@ -5,6 +5,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,10 +40,11 @@ public:
 };
 
 double Seconds() {
-    return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Set while the program loads, before main(): the start of the time to the first frame.
+// Set while this code loads: the start of the time to the first frame unless the program says when it
+// started.
 const double kLoadedAt = Seconds();
 
 std::string Ms(double seconds) {
@@ -178,8 +180,13 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
         return nullptr;
     }
     auto impl = std::make_unique<Impl>(world);
+    impl->mixer = std::move(mixer);  // closed (and its opening waited for) before SDL quits
+    // Probing for a sound device can take a tenth of a second: it goes on beside the window, the
+    // renderer and the first frames.
+    if (options.sound) impl->mixer->OpenInBackground(content::SoundRecipes());
     impl->options = options;
-    impl->startup = {{"program start", openedAt - kLoadedAt}};
+    const double startedAt = options.startedAt > 0 ? options.startedAt : kLoadedAt;
+    impl->startup = {{"program start", openedAt - startedAt}};
     impl->lastMark = openedAt;
     impl->Mark("SDL start-up");
     impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -225,8 +232,6 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     engine::Audio& audio = world.Use<engine::Audio>();
     for (const content::SoundRecipe& recipe : content::SoundRecipes())
         if (!audio.Clip(recipe.name)) audio.AddClip(recipe.name, recipe.length);
-    impl->mixer = std::move(mixer);
-    if (options.sound) impl->mixer->Open(content::SoundRecipes());
     audio.SetBackend(impl->mixer);
     impl->Mark("sound");
 
@@ -245,7 +250,7 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     engine::Log::Info("frontend: window " + std::to_string(options.width) + "x" +
                       std::to_string(options.height) + " (" + std::to_string(int(d.x)) + "x" +
                       std::to_string(int(d.y)) + " pixels), renderer " + impl->rendererName +
-                      (impl->mixer->IsOpen() ? ", sound on" : ", no sound"));
+                      (options.sound ? ", sound device opening" : ", no sound"));
     impl->lastFrame = impl->nextFrame = Seconds();
     impl->Mark("window set-up");
     return std::unique_ptr<Window>(new Window(std::move(impl)));
@@ -502,7 +507,7 @@ const std::set<std::string>& Window::MissingSprites() const {
     return impl_->sprites->Missing();
 }
 bool Window::SoundOpen() const {
-    return impl_->mixer && impl_->mixer->IsOpen();
+    return impl_->mixer && impl_->mixer->WaitOpen();
 }
 std::string Window::RendererName() const {
     return impl_->rendererName;

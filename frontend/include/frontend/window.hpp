@@ -24,6 +24,8 @@ struct WindowOptions {
     // tests); 0 uses the real time between frames.
     float fixedFrameTime = 0;
     bool sound = true;
+    // When the program was loaded, in seconds of the steady clock (0: when the window's code was).
+    double startedAt = 0;
 };
 
 // The pixels of one drawn frame, RGBA, row by row from the top.
@@ -76,7 +78,7 @@ public:
     const FrameStats& Stats() const;
     DrawCounts LastCounts() const;
     const std::set<std::string>& MissingSprites() const;
-    bool SoundOpen() const;
+    bool SoundOpen() const;  // waits for the device's opening to end
     std::string RendererName() const;
 
 private:
