@@ -27,14 +27,15 @@ int RunWindow(const app::Options& options) {
     w.startedAt = app::LoadedAt();
     // A screenshot shows the same moment on every machine: fixed frame time, no waiting.
     if (!options.screenshot.empty()) w.fixedFrameTime = options.frameTime;
+    w.buildScene = [&world, &options] { return app::StartScene(world, options); };
     std::string error;
     std::unique_ptr<frontend::Window> window = frontend::Window::Open(world, w, error);
     if (!window) {
-        std::fprintf(stderr, "checkout-shift: %s; run with --headless to play without a window\n",
-                     error.c_str());
+        if (!error.empty())
+            std::fprintf(stderr, "checkout-shift: %s; run with --headless to play without a window\n",
+                         error.c_str());
         return 1;
     }
-    if (!app::StartScene(world, options)) return 1;
     int code = 0;
     if (options.screenshot.empty()) {
         window->Run(options.frames);

@@ -4,8 +4,8 @@
 Run it under an X server (xvfb-run -a -s "-screen 0 1920x1080x24" bench/window_startup.py GAME).
 For each start it reads the game's own line "first frame shown T ms after the program started (parts)"
 and checks it against an outside clock: from spawning the process to the line arriving on its output.
-Prints the median of every part, the game's own share (scene, first frame, first draw) and the outside
-figure. Figures: docs/performance.md.
+Prints the median of every part, the game's own share (building the first scene, starting its sprites,
+its first frame and its first draw) and the outside figure. Figures: docs/performance.md.
 """
 import argparse
 import os
@@ -17,7 +17,7 @@ import time
 
 LINE = re.compile(r"first frame shown ([\d.]+) ms after the program started \((.*)\)")
 PART = re.compile(r"(.+?) ([\d.]+) ms$")
-OWN_SHARE = ("scene", "first frame", "first draw")
+OWN_SHARE = ("scene", "sprites started", "to the first frame", "first frame", "first draw")
 
 
 def start_once(game, args, env):
@@ -58,7 +58,7 @@ def main():
     print(f"  first frame (outside clock)     {med(r[1] for r in runs):7.1f}")
     for name in runs[0][2]:
         print(f"  {name:<31} {med(r[2].get(name, 0) for r in runs):7.1f}")
-    print(f"  game's share ({', '.join(OWN_SHARE)}) {med(sum(r[2].get(n, 0) for n in OWN_SHARE) for r in runs):7.1f}")
+    print(f"  game's share                    {med(sum(r[2].get(n, 0) for n in OWN_SHARE) for r in runs):7.1f}")
 
 
 if __name__ == "__main__":

@@ -100,6 +100,7 @@ struct Window::Impl {
     std::vector<std::pair<std::string, double>> startup;
     double lastMark = 0;
     double drawSeconds = 0;
+    bool sceneBuilt = false;  // by the opening (WindowOptions::buildScene)
 
     explicit Impl(engine::World& w) : world(w) {}
     ~Impl();
@@ -199,19 +200,6 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     SDL_SetWindowMinimumSize(impl->window, 320, 180);
     impl->Mark("window");
     engine::Device& device = world.Use<engine::Device>();
-    Uint32 vsyncFlag = device.VSyncCount() > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | vsyncFlag);
-    if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
-    if (!impl->renderer) {
-        error = std::string("cannot draw into the window (") + SDL_GetError() + ")";
-        return nullptr;
-    }
-    impl->vsync = vsyncFlag ? 1 : 0;
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(impl->renderer, &info) == 0 && info.name) impl->rendererName = info.name;
-    SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
-    impl->img = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
-    impl->Mark("renderer " + impl->rendererName);
 
     // Text.
     impl->ttf = TTF_Init() == 0;
@@ -223,9 +211,10 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     ui.SetMeasurer(std::make_shared<FontMeasurer>(impl->fonts));
     impl->Mark("fonts");
 
-    impl->sprites = std::make_unique<SpriteCache>(impl->renderer, options.spriteDir);
-    impl->texts = std::make_unique<TextCache>(impl->renderer, impl->fonts);
-    impl->drawer = std::make_unique<SceneDrawer>(impl->renderer, *impl->sprites, *impl->texts, *impl->fonts);
+    // The caches and the drawer get their renderer once it is made.
+    impl->sprites = std::make_unique<SpriteCache>(nullptr, options.spriteDir);
+    impl->texts = std::make_unique<TextCache>(nullptr, impl->fonts);
+    impl->drawer = std::make_unique<SceneDrawer>(nullptr, *impl->sprites, *impl->texts, *impl->fonts);
     impl->mapper = std::make_unique<InputMapper>(world.Use<engine::Input>());
 
     // Sound: every recipe the scenes have not given a clip of their own becomes one.
@@ -245,6 +234,38 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
         raw->drawSeconds = Seconds() - start;
     };
     SDL_StopTextInput();  // on until a text field is focused
+
+    // The first scene's sprites rasterise while the renderer is made, the longest part of the opening.
+    if (options.buildScene) {
+        if (!options.buildScene()) {
+            error.clear();
+            return nullptr;
+        }
+        impl->sceneBuilt = true;
+        impl->Mark("scene");
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(impl->window, &w, &h);
+        world.SetScreenSize({float(w), float(h)});
+        impl->drawer->Prefetch(world, w, h);
+        impl->Mark("sprites started");
+    }
+
+    Uint32 vsyncFlag = device.VSyncCount() > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | vsyncFlag);
+    if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl->renderer) {
+        error = std::string("cannot draw into the window (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    impl->vsync = vsyncFlag ? 1 : 0;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(impl->renderer, &info) == 0 && info.name) impl->rendererName = info.name;
+    SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
+    impl->img = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    impl->sprites->SetRenderer(impl->renderer);
+    impl->texts->SetRenderer(impl->renderer);
+    impl->drawer->SetRenderer(impl->renderer);
+    impl->Mark("renderer " + impl->rendererName);
 
     engine::Vec2 d = impl->Drawable();
     engine::Log::Info("frontend: window " + std::to_string(options.width) + "x" +
@@ -420,7 +441,7 @@ bool Window::Step() {
     if (m.stats.frames > 0) m.frameTotal += start - m.lastFrame;
     m.lastFrame = start;
     const bool first = m.stats.frames == 0;
-    if (first) m.Mark("scene");
+    if (first) m.Mark(m.sceneBuilt ? "to the first frame" : "scene");
     m.world.RunFrame(float(dt));
     if (first) {
         m.Mark("first frame");

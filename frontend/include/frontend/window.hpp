@@ -4,6 +4,7 @@
 // rest of frontend/ is SDL's side.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -26,6 +27,10 @@ struct WindowOptions {
     bool sound = true;
     // When the program was loaded, in seconds of the steady clock (0: when the window's code was).
     double startedAt = 0;
+    // Builds the first scene once the window, the fonts and the sounds are set up and before the renderer
+    // is made, so its sprites rasterise meanwhile. False stops the opening (Open returns null with an
+    // empty error: the builder has said why).
+    std::function<bool()> buildScene;
 };
 
 // The pixels of one drawn frame, RGBA, row by row from the top.
