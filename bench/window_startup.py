@@ -12,6 +12,7 @@ import os
 import re
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -46,8 +47,10 @@ def main():
     parser.add_argument("game", help="the checkout-shift executable")
     parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--sound", action="store_true", help="SDL's dummy sound device (default: none)")
-    parser.add_argument("game_args", nargs="*", help="more options for the game, after --")
-    options = parser.parse_args()
+    argv = sys.argv[1:]
+    extra = argv[argv.index("--") + 1:] if "--" in argv else []
+    options = parser.parse_args(argv[:argv.index("--")] if "--" in argv else argv)
+    options.game_args = extra  # more options for the game, after --
     env = dict(os.environ)
     if options.sound:
         env["SDL_AUDIODRIVER"] = "dummy"
