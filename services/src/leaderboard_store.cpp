@@ -157,11 +157,14 @@ void LeaderboardStore::OpenFile(const std::filesystem::path& file) {
 }
 
 bool LeaderboardStore::Prepare() {
-    if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     if (sync_ == StoreSync::Checkpoint &&
         sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr,
                      nullptr) != SQLITE_OK)
         return false;
+    // One transaction: a fresh file is made with one commit, not one per table.
+    const std::string schema = std::string("BEGIN;") + kSchema + "COMMIT;";
+    // On failure the caller reads the error and closes the connection, which rolls back.
+    if (sqlite3_exec(db_, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     // A file that opens but does not hold our tables' layout counts as damaged too.
     return sqlite3_exec(db_, "SELECT id, name, discriminator FROM players LIMIT 1", nullptr, nullptr,
                         nullptr) == SQLITE_OK &&
