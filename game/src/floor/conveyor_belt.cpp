@@ -316,7 +316,11 @@ void ConveyorBelt::MoveItemAlongLine(ConveyorBeltItem& entry) {
 }
 
 void ConveyorBelt::UpdateTimerUI(float time) {
-    if (timerText) timerText->SetText(engine::ToText(engine::CeilToInt(time)));
+    if (!timerText) return;
+    // Shown every frame, changed once a second: made only when the whole seconds change.
+    const int seconds = engine::CeilToInt(time);
+    const std::string& text = timerLabel.Get(seconds, [seconds] { return engine::ToText(seconds); });
+    if (timerText->Text() != text) timerText->SetText(text);
 }
 
 void ConveyorBelt::ExpireCurrentBatch() {

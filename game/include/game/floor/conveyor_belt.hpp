@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio.hpp"
+#include "engine/format.hpp"
 #include "engine/routine.hpp"
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
@@ -128,6 +129,7 @@ private:
         std::string name, key;
     };
     mutable std::vector<NameKey> nameKeys;
+    engine::KeyedText<int> timerLabel;
 };
 
 }  // namespace game
