@@ -82,9 +82,12 @@ engine::Result<DifficultyTable> ReadDifficultyTable(const std::filesystem::path&
 
 // ---------------------------------------------------------------- texts and arithmetic
 
+std::pair<int, int> DaySystem::ClockParts(float seconds) {
+    return {engine::FloorToInt(seconds / 60.0f), engine::FloorToInt(std::fmod(seconds, 60.0f))};
+}
+
 std::string DaySystem::ClockText(float seconds) {
-    const int minutes = engine::FloorToInt(seconds / 60.0f);
-    const int rest = engine::FloorToInt(std::fmod(seconds, 60.0f));
+    const auto [minutes, rest] = ClockParts(seconds);
     return engine::Format("{0}:{1:D2}", minutes, rest);
 }
 
@@ -273,7 +276,11 @@ std::map<std::string, std::string> DaySystem::ProductTemplateMap() const {
 // ---------------------------------------------------------------- the day cycle
 
 void DaySystem::ShowClock() {
-    if (dayTimerText) dayTimerText->SetText(ClockText(currentTimer));
+    if (!dayTimerText) return;
+    // Shown every frame, changed once a second: formatted only when it changes.
+    const std::string& text =
+        clockText.Get(ClockParts(currentTimer), [this] { return ClockText(currentTimer); });
+    if (dayTimerText->Text() != text) dayTimerText->SetText(text);
 }
 
 void DaySystem::ShowDayCounter() {
