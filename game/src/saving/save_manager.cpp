@@ -6,6 +6,7 @@
 #include "engine/format.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
+#include "game/saving/saved_keys.hpp"
 #include "game/saving/saved_part.hpp"
 #include "game/saving/stored_record.hpp"
 
@@ -28,9 +29,7 @@ const char* DamageOf(const SaveData& data) {
 }
 
 void ClearSavedGame(engine::Prefs& prefs) {
-    prefs.Delete(SaveManager::kSaveKey);
-    prefs.Delete("TotalMoney");
-    prefs.Delete("AdWatched");
+    for (const char* key : kSavedGameKeys) prefs.Delete(key);
     prefs.Save();
     engine::Log::Info("Save data cleared.");
 }
@@ -79,7 +78,7 @@ std::optional<SaveData> SaveManager::LoadGameData() {
     auto& prefs = TheWorld().Preferences();
     engine::json::Limits limits;
     limits.maxListLength = size_t(kMaxStoredDay);  // the per-day lists hold one entry a day
-    auto stored = ReadStoredRecord<SaveData>(prefs, kSaveKey, DamageOf, limits);
+    auto stored = ReadStoredRecord<SaveData>(prefs, kSaveDataKey, DamageOf, limits);
     // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
     // lines.
     if (!stored.present) engine::Log::Info("[SaveManager] SaveData bulunamadý.");
@@ -90,7 +89,7 @@ std::optional<SaveData> SaveManager::LoadGameData() {
 void SaveManager::WriteRecord(const SaveData& data, bool logSaved) {
     const std::string json = engine::json::ToText(data);
     auto& prefs = TheWorld().Preferences();
-    prefs.SetString(kSaveKey, json);
+    prefs.SetString(kSaveDataKey, json);
     prefs.Save();
     if (logSaved) engine::Log::Info("Game saved: " + json);
 }
@@ -147,7 +146,7 @@ void SaveManager::SaveHelperObjectStates() {
     SaveData data = LoadGameData().value_or(SaveData{});
     data.helperObjects = std::move(helpers);
     auto& prefs = TheWorld().Preferences();
-    prefs.SetString(kSaveKey, engine::json::ToText(data));
+    prefs.SetString(kSaveDataKey, engine::json::ToText(data));
     prefs.SetInt("Money", 5);
     prefs.Save();
 }

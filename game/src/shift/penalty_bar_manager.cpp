@@ -9,13 +9,13 @@
 #include "game/floor/conveyor_belt.hpp"
 #include "game/leaderboard/leaderboard_manager.hpp"
 #include "game/saving/save_manager.hpp"
+#include "game/saving/saved_keys.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/total_money_display.hpp"
 
 namespace game {
 
 namespace {
-constexpr const char* kAdWatchedKey = "AdWatched";
 constexpr const char* kAdPanelShownKey = "AdPanelShown";
 
 bool RewardedAdReady() {

@@ -14,6 +14,7 @@
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "game/floor/item_data.hpp"
+#include "game/saving/saved_keys.hpp"
 
 namespace game {
 
@@ -35,7 +36,7 @@ public:
 
     // The published belt; a second belt destroys its own object.
     static engine::Ref<ConveyorBelt> Instance;
-    static inline const std::string PREFS_KEY = "Conveyor_ExistingItems";
+    static constexpr const char* PREFS_KEY = kConveyorExistingItemsKey;
 
     // --- scene settings
     engine::Ref<DaySystem> daySystem;                      // required: its dayEnded freezes the countdowns
