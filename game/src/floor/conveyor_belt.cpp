@@ -113,8 +113,7 @@ void ConveyorBelt::OnFixedStep() {
             int charge = entry.data ? entry.data->price : 0;
             // The wallet by type at each run-off, not through Instance: any wallet of the scene is charged.
             if (adImmunityActive) {
-                // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the
-                // game's own lines.
+                // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
                 engine::Log::Info("[Ad Shield Aktif] Para düþmedi.");
             } else if (auto* money = TheWorld().FindFirst<TotalMoneyDisplay>()) {
                 money->ReduceMoney(charge);

@@ -14,6 +14,8 @@ namespace game {
 
 namespace {
 
+constexpr const char* kMoneyKey = "Money";  // set by the pause-or-quit save; nothing reads it
+
 // More entries than any real game holds: such a record is not one this program wrote.
 constexpr size_t kMaxSavedObjects = 10000;
 
@@ -79,8 +81,7 @@ std::optional<SaveData> SaveManager::LoadGameData() {
     engine::json::Limits limits;
     limits.maxListLength = size_t(kMaxStoredDay);  // the per-day lists hold one entry a day
     auto stored = ReadStoredRecord<SaveData>(prefs, kSaveDataKey, DamageOf, limits);
-    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-    // lines.
+    // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
     if (!stored.present) engine::Log::Info("[SaveManager] SaveData bulunamadý.");
     if (stored.record) engine::Log::Info("Game loaded: " + stored.text);
     return std::move(stored.record);
@@ -147,7 +148,7 @@ void SaveManager::SaveHelperObjectStates() {
     data.helperObjects = std::move(helpers);
     auto& prefs = TheWorld().Preferences();
     prefs.SetString(kSaveDataKey, engine::json::ToText(data));
-    prefs.SetInt("Money", 5);
+    prefs.SetInt(kMoneyKey, 5);
     prefs.Save();
 }
 

@@ -376,8 +376,7 @@ void DaySystem::StartNewDay() {
     ShowClock();
     ShowRunningState();
     StartRoutine(DelayedCheckpointSave());
-    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-    // lines.
+    // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
     engine::Log::Info(engine::Format(
         "[DaySystem] Yeni gün baþlatýldý. Gün: {0}. Checkpoint, 3 saniye sonra alýnacak.", currentDay));
 }

@@ -53,8 +53,7 @@ void PenaltyBarManager::OnStart() {
     UpdatePenaltyBar();
     if (TheWorld().Preferences().GetInt(kAdPanelShownKey, 0) == 1 && wrongProductCount >= maxWrongProducts) {
         ShowContinuePanel();
-        // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-        // lines.
+        // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
         engine::Log::Info(
             "[PenaltyBarManager] Patent bar dolu + panel daha önce açýktý. Yeniden gösteriliyor.");
     }
