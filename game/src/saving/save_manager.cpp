@@ -189,11 +189,11 @@ void SaveManager::ClearSave() {
 }
 
 void SaveManager::ClearSaveAndLoad(engine::World& world, int sceneId) {
+    // Without a save manager the keys go all the same, so the load never brings a cleared game back.
     if (Instance)
         Instance->ClearSave();
     else
-        ClearSavedGame(
-            world.Preferences());  // the keys go all the same: the load never brings a cleared game back
+        ClearSavedGame(world.Preferences());
     world.LoadScene(sceneId);
 }
 
