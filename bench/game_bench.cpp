@@ -24,6 +24,7 @@
 #include "game/floor/drag_all.hpp"
 #include "game/floor/item_component.hpp"
 #include "game/saving/save_manager.hpp"
+#include "game/saving/saved_keys.hpp"
 #include "game/shift/day_system.hpp"
 
 namespace {
@@ -263,7 +264,7 @@ void RestoredFrame(benchmark::State& state, bool piles) {
             data.products.push_back({products[i % 3], game::SavedVector3::From(at), {1, 1, 1}});
         }
     }
-    world.Preferences().SetString(game::SaveManager::kSaveKey, engine::json::ToText(data));
+    world.Preferences().SetString(game::kSaveDataKey, engine::json::ToText(data));
     h.LoadScene("GameScene");
     h.Frames(2);
     const size_t restored =

@@ -34,6 +34,20 @@ int32_t Saturate(int64_t value) {
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// After the day's end only the game totals move: piles banked then raise totalEarnings, and without them a
+// relaunch would lose that money; the ended day's counters stay those of its report.
+void SaveStatistics(const SaveScene&, SaveKind kind, SaveData& data) {
+    if (!DaySystem::Instance) return;
+    if (kind == SaveKind::AfterDayEnd)
+        data.statistics.TakeGameTotals(DaySystem::Instance->statistics);
+    else
+        data.statistics = DaySystem::Instance->statistics;
+    data.finalScore = DaySystem::Instance->CalculateFinalScore();
+}
+
+[[maybe_unused]] const bool kStatisticsSaved =
+    JoinSavedParts(SavedPartPlace::DayStatistics, {&SaveStatistics});
+
 }  // namespace
 
 engine::Ref<DaySystem> DaySystem::Instance;
@@ -369,8 +383,7 @@ void DaySystem::StartNewDay() {
     ShowClock();
     ShowRunningState();
     StartRoutine(DelayedCheckpointSave());
-    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-    // lines.
+    // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
     engine::Log::Info(engine::Format(
         "[DaySystem] Yeni gün baþlatýldý. Gün: {0}. Checkpoint, 3 saniye sonra alýnacak.", currentDay));
 }

@@ -15,6 +15,7 @@
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "game/floor/item_data.hpp"
+#include "game/saving/saved_keys.hpp"
 
 namespace game {
 
@@ -36,7 +37,7 @@ public:
 
     // The published belt; a second belt destroys its own object.
     static engine::Ref<ConveyorBelt> Instance;
-    static inline const std::string PREFS_KEY = "Conveyor_ExistingItems";
+    static constexpr const char* PREFS_KEY = kConveyorExistingItemsKey;
 
     // --- scene settings
     engine::Ref<DaySystem> daySystem;                      // required: its dayEnded freezes the countdowns
