@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/log.hpp"
+#include "engine/utf8.hpp"
 
 namespace engine {
 
@@ -102,13 +103,6 @@ std::string GroupThousands(std::string_view text) {
     }
     out += text.substr(end);
     return out;
-}
-
-size_t CodePoints(std::string_view text) {
-    size_t count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++count;
-    return count;
 }
 
 bool ParseNumber(std::string_view text, int limit, int& out) {
@@ -240,7 +234,7 @@ std::optional<Placeholder> ParsePlaceholder(std::string_view body) {
 
 void Pad(std::string& out, const std::string& text, int width) {
     const size_t target = static_cast<size_t>(width < 0 ? -width : width);
-    const size_t length = CodePoints(text);
+    const size_t length = CountUtf8Starts(text);
     const size_t padding = length < target ? target - length : 0;
     if (width > 0) out.append(padding, ' ');
     out += text;
@@ -421,37 +415,6 @@ bool IsSpace(uint32_t cp) {
 
 }  // namespace
 
-size_t DecodeUtf8(std::string_view text, size_t pos, uint32_t& cp) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-    if (pos >= text.size()) return 0;
-    const unsigned char lead = byte(0);
-    size_t length = 0;
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        cp = lead & 0x1Fu;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        cp = lead & 0x0Fu;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        cp = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (pos + length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i) & 0x3Fu);
-    }
-    constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
-}
-
 std::string Trim(std::string_view text) {
     size_t begin = 0;
     uint32_t cp = 0;
@@ -463,7 +426,8 @@ std::string Trim(std::string_view text) {
     size_t end = text.size();
     while (end > begin) {
         size_t start = end - 1;
-        while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        while (start > begin && end - start < 4 &&
+               IsUtf8Continuation(static_cast<unsigned char>(text[start])))
             --start;
         const size_t length = DecodeUtf8(text, start, cp);
         if (length != end - start || !IsSpace(cp)) break;

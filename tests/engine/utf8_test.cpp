@@ -9,6 +9,7 @@
 #include "engine/format.hpp"
 #include "engine/json.hpp"
 #include "engine/text_layout.hpp"
+#include "engine/utf8.hpp"
 
 namespace engine {
 
@@ -70,6 +71,36 @@ const Utf8Case kUtf8Cases[] = {
     {"NUL", "\0"sv, 1, 1, 1, "\"\\u0000\""sv},
     {"NUL inside", "A\0B"sv, 1, 3, 3, "\"A\\u0000B\""sv},
 };
+
+TEST(DecodeUtf8Test, AcceptsOnlyWellFormedSequences) {
+    struct Case {
+        const char* bytes;
+        size_t length;
+        uint32_t codePoint;
+    };
+    const Case cases[] = {
+        {"A", 1, 0x41},
+        {"\xC3\xA9", 2, 0xE9},
+        {"\xE2\x98\x95", 3, 0x2615},
+        {"\xF0\x9F\x9B\x92", 4, 0x1F6D2},
+        {"\xC3", 0, 0},              // truncated
+        {"\x80", 0, 0},              // continuation byte first
+        {"\xC0\x80", 0, 0},          // overlong
+        {"\xED\xA0\x80", 0, 0},      // surrogate
+        {"\xF4\x90\x80\x80", 0, 0},  // past U+10FFFF
+        {"\xFF", 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t codePoint = 0;
+        const size_t length = DecodeUtf8(c.bytes, 0, codePoint);
+        EXPECT_EQ(length, c.length) << c.bytes;
+        if (length > 0) {
+            EXPECT_EQ(codePoint, c.codePoint) << c.bytes;
+        }
+    }
+    uint32_t unused = 0;
+    EXPECT_EQ(DecodeUtf8("ab", 2, unused), 0u);  // past the end
+}
 
 TEST(Utf8ReadersTest, EachReaderKeepsItsOwnRule) {
     for (const Utf8Case& c : kUtf8Cases) {
