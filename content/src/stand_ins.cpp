@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 
 #include "content/content.hpp"
 #include "engine/device.hpp"
+#include "engine/file.hpp"
 #include "engine/format.hpp"
 #include "engine/log.hpp"
 #include "engine/table.hpp"
@@ -29,25 +31,49 @@ std::optional<services::ConsentRegion>& RegionOverride() {
     return region;
 }
 
+// The object a read gave, or nothing with the problem logged.
+std::optional<nlohmann::json> ObjectOf(engine::Result<nlohmann::json> json,
+                                       const std::filesystem::path& file) {
+    if (!json) {
+        engine::Log::Error(json.error());
+        return std::nullopt;
+    }
+    if (!json.value().is_object()) {
+        engine::Log::Error(file.string() + ": expected an object");
+        return std::nullopt;
+    }
+    return std::move(json).value();
+}
+
+// A settings file of the player's in the data folder; nothing when it is absent or refused. A refused file
+// stays where it is, and `instead` says what the game runs on.
+std::optional<nlohmann::json> UserSettings(const std::filesystem::path& file, const std::string& instead) {
+    engine::FileText read = engine::ReadFileAtMost(file, engine::kMaxSettingsFileBytes);
+    switch (read.problem) {
+        case engine::FileProblem::None:
+            return ObjectOf(engine::ParseJsonText(read.text, file.string()), file);
+        case engine::FileProblem::Missing:
+            return std::nullopt;
+        case engine::FileProblem::TooLarge:
+            engine::Log::Warning(file.string() + " is larger than the limit of " +
+                                 std::to_string(engine::kMaxSettingsFileBytes) +
+                                 " bytes; it is not read and " + instead);
+            return std::nullopt;
+        default:
+            engine::Log::Error(file.string() + ": " + read.Reason() + "; " + instead);
+            return std::nullopt;
+    }
+}
+
 // The shipped file's fields, with those of a same-named file in the user data folder over them.
 nlohmann::json Merged(const std::string& file, const std::string& userDir) {
-    nlohmann::json merged = nlohmann::json::object();
-    std::vector<std::filesystem::path> paths{std::filesystem::path(DataDir()) / "data" / file};
-    if (!userDir.empty()) paths.push_back(std::filesystem::path(userDir) / file);
-    for (size_t i = 0; i < paths.size(); ++i) {
-        std::error_code ec;
-        if (i > 0 && !std::filesystem::exists(paths[i], ec)) continue;
-        auto json = engine::ReadJsonFile(paths[i]);
-        if (!json) {
-            engine::Log::Error(json.error());
-            continue;
-        }
-        if (!json.value().is_object()) {
-            engine::Log::Error(paths[i].string() + ": expected an object");
-            continue;
-        }
-        for (auto& [key, value] : json.value().items()) merged[key] = value;
-    }
+    const std::filesystem::path shipped = std::filesystem::path(DataDir()) / "data" / file;
+    nlohmann::json merged =
+        ObjectOf(engine::ReadJsonFile(shipped), shipped).value_or(nlohmann::json::object());
+    if (userDir.empty()) return merged;
+    auto own = UserSettings(std::filesystem::path(userDir) / file, "the shipped settings stay");
+    if (own)
+        for (auto& [key, value] : own->items()) merged[key] = value;
     return merged;
 }
 
@@ -136,35 +162,28 @@ void InstallGameServices(engine::World& world) {
     std::optional<services::HttpSettings> http;
     if (!choice.empty() && choice != "embedded") http = services::HttpSettings{choice};
     std::filesystem::path file = std::filesystem::path(userDir) / "game-services.json";
-    std::error_code ec;
-    if (choice.empty() && !userDir.empty() && std::filesystem::exists(file, ec)) {
-        auto json = engine::ReadJsonFile(file);
-        if (!json) {
-            engine::Log::Error(json.error());
-        } else if (!json.value().is_object()) {
-            engine::Log::Error(file.string() + ": expected an object");
-        } else {
-            Fields f(file.string(), json.value());
-            std::string backend =
-                json.value().contains("backend") ? f.Text("backend", "embedded") : "embedded";
-            std::string url;
-            if (backend == "http") {
-                url = f.Text("url", "");
-                if (!url.empty() && !services::IsHttpUrl(url))
-                    f.Problem("url", "expected http://HOST or http://HOST:PORT, found \"" + url + "\"");
-            } else if (json.value().contains("url") && !json.value()["url"].is_string()) {
-                f.Problem("url", "expected a text");
-            }
-            float timeout = f.Number("timeout", 10, 0.1f, 300);
-            if (backend != "embedded" && backend != "http") {
-                f.Problem("backend", "expected \"embedded\" or \"http\", not \"" + backend + "\"");
-            }
-            if (backend == "http") {
-                if (f.Ok())
-                    http = services::HttpSettings{url, timeout};
-                else
-                    engine::Log::Error(file.string() + ": using the embedded services");
-            }
+    std::optional<nlohmann::json> json;
+    if (choice.empty() && !userDir.empty()) json = UserSettings(file, "the embedded services serve");
+    if (json) {
+        Fields f(file.string(), *json);
+        std::string backend = json->contains("backend") ? f.Text("backend", "embedded") : "embedded";
+        std::string url;
+        if (backend == "http") {
+            url = f.Text("url", "");
+            if (!url.empty() && !services::IsHttpUrl(url))
+                f.Problem("url", "expected http://HOST or http://HOST:PORT, found \"" + url + "\"");
+        } else if (json->contains("url") && !(*json)["url"].is_string()) {
+            f.Problem("url", "expected a text");
+        }
+        float timeout = f.Number("timeout", 10, 0.1f, 300);
+        if (backend != "embedded" && backend != "http") {
+            f.Problem("backend", "expected \"embedded\" or \"http\", not \"" + backend + "\"");
+        }
+        if (backend == "http") {
+            if (f.Ok())
+                http = services::HttpSettings{url, timeout};
+            else
+                engine::Log::Error(file.string() + ": using the embedded services");
         }
     }
     std::filesystem::path db = userDir.empty() ? std::filesystem::path()

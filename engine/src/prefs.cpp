@@ -622,6 +622,15 @@ std::unique_ptr<Prefs> Prefs::Open(const std::filesystem::path& databaseFile,
                                 {}, false);
         }
 
+        // A file this user may not read is not damaged: it stays in place, and a run that could not read it
+        // never writes over it.
+        if (fs::is_regular_file(databaseFile, ec) &&
+            faccessat(AT_FDCWD, databaseFile.c_str(), R_OK, AT_EACCESS) != 0) {
+            std::error_code denied(errno, std::generic_category());
+            return fallBack("cannot read the preference database " + Quote(databaseFile) + " (" +
+                            denied.message() + ")");
+        }
+
         sqlite3* db = nullptr;
         ValueMap values;
         LockWait wait{databaseFile, lockWait};

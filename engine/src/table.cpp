@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "engine/utf8.hpp"
@@ -177,15 +175,19 @@ Result<json> ParseJsonText(std::string_view text, std::string_view source) {
     }
 }
 
-Result<json> ReadJsonFile(const std::filesystem::path& path) {
+Result<json> ReadJsonFile(const std::filesystem::path& path, std::uintmax_t limit) {
     const std::string name = path.string();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return Result<json>::Failure(name + ": cannot open");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Result<json>::Failure(name + ": cannot open");
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return Result<json>::Failure(name + ": cannot read");
-    return ParseJsonText(text, name);
+    FileText read = ReadFileAtMost(path, limit);
+    switch (read.problem) {
+        case FileProblem::None:
+            return ParseJsonText(read.text, name);
+        case FileProblem::CannotRead:
+            return Result<json>::Failure(name + ": cannot read");
+        case FileProblem::TooLarge:
+            return Result<json>::Failure(name + ": " + read.Reason());
+        default:
+            return Result<json>::Failure(name + ": cannot open");
+    }
 }
 
 // ---------------------------------------------------------------- entries

@@ -1,9 +1,9 @@
 #include "services/local_consent.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "engine/file.hpp"
 #include "engine/log.hpp"
 #include "overlay_kit.hpp"
 
@@ -177,24 +177,30 @@ void LocalConsent::Decide(ConsentDecision decision) {
 
 void LocalConsent::ReadState() {
     const auto& file = settings_.stateFile;
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::exists(file, ec)) return;
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (file.empty()) return;
+    engine::FileText read = engine::ReadFileAtMost(file, engine::kMaxSettingsFileBytes);
+    if (read.problem == engine::FileProblem::Missing) return;
     std::string decision;
-    if (json.is_object() && json.contains("decision") && json["decision"].is_string())
-        decision = json["decision"].get<std::string>();
+    if (read) {
+        auto json = nlohmann::json::parse(read.text, nullptr, /*allow_exceptions=*/false);
+        if (json.is_object() && json.contains("decision") && json["decision"].is_string())
+            decision = json["decision"].get<std::string>();
+    }
     if (decision == "accepted") {
         decision_ = ConsentDecision::Accepted;
     } else if (decision == "declined") {
         decision_ = ConsentDecision::Declined;
     } else {
+        // Moved aside, so a file that cannot be used never stands in the way of the next start.
         auto aside = file;
         aside += ".damaged";
+        std::error_code ec;
         std::filesystem::rename(file, aside, ec);
-        engine::Log::Warning("the consent state " + file.string() + " is damaged; kept as " + aside.string() +
-                             ", no decision stored");
+        const std::string what = read.problem == engine::FileProblem::TooLarge
+                                     ? "is larger than the limit of " + std::to_string(read.limit) + " bytes"
+                                     : "is damaged";
+        engine::Log::Warning("the consent state " + file.string() + " " + what + "; kept as " +
+                             aside.string() + ", no decision stored");
     }
 }
 

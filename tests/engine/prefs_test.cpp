@@ -703,6 +703,50 @@ TEST_P(PrefsUnusableTest, StoreFallsBackToMemoryAndEachSaveTriesTheDiskAgain) {
 INSTANTIATE_TEST_SUITE_P(Places, PrefsUnusableTest, ::testing::ValuesIn(kUnusableCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A store that could not read its file at start has no right to the values a file that appears later
+// holds (another run saved them meanwhile): its saves leave such a file as it is and keep memory. A place
+// that becomes usable with no values in it gets the whole set.
+TEST_P(PrefsUnusableTest, AFileThatAppearsWithValuesTheRunNeverReadIsNeverWrittenOver) {
+    for (bool withValues : {true, false}) {
+        SCOPED_TRACE(withValues ? "a file with values appears" : "the place becomes usable");
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path file = GetParam().make(dir_);
+        LogCapture cap;
+        auto prefs = Prefs::Open(file);
+        ASSERT_FALSE(prefs->IsPersistent());
+        prefs->SetInt("TotalMoney", 7);
+
+        // The obstacle goes before the first save.
+        fs::remove_all(dir_);
+        fs::create_directories(file.parent_path());
+        if (withValues) WriteRealDatabase(file);
+        const std::string before = withValues ? ReadBytes(file) : std::string();
+        for (int save = 1; save <= 2; ++save) {
+            prefs->SetString("Name", "save " + std::to_string(save));
+            prefs->Save();
+            EXPECT_EQ(prefs->WaitDurable(kWait), !withValues);
+        }
+        EXPECT_EQ(prefs->GetInt("TotalMoney"), 7);
+        EXPECT_EQ(ErrorMentions(cap, {file.string(), "values this run never read"}), withValues);
+        EXPECT_EQ(prefs->IsPersistent(), !withValues);
+        prefs.reset();
+
+        auto stored = Prefs::ReadStored(file);
+        ASSERT_TRUE(stored);
+        std::map<std::string, PrefValue> values;
+        for (const PrefEntry& entry : *stored) values.emplace(entry.key, entry.value);
+        if (withValues) {
+            EXPECT_TRUE(ReadBytes(file) == before) << "the file was written";
+            EXPECT_EQ(std::get<int>(values.at("TotalMoney")), 120);
+            EXPECT_FALSE(values.contains("Name"));
+        } else {
+            EXPECT_EQ(std::get<int>(values.at("TotalMoney")), 7);
+            EXPECT_EQ(std::get<std::string>(values.at("Name")), "save 2");
+        }
+    }
+}
+
 // Permissions do not stop root, so a root test process plays an ordinary user while the object lives.
 class AsOrdinaryUser {
 public:
@@ -774,6 +818,59 @@ TEST_P(PrefsReadOnlyTest, StoreRunsOnMemoryAndTheFirstSaveOnceWritableWritesTheW
 
 INSTANTIATE_TEST_SUITE_P(Places, PrefsReadOnlyTest, ::testing::ValuesIn(kReadOnlyCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The same rule for the player's own file in a folder that could not be read at start: once the folder
+// reads again, the file's values are not this run's to replace.
+TEST_F(PrefsTest, AFileInAFolderUnreadableAtStartIsLeftAsItIsOnceItReads) {
+    fs::permissions(dir_, fs::perms(0777));
+    AsOrdinaryUser user;
+    const fs::path file = dir_ / "user" / "prefs.db";
+    WriteRealDatabase(file);
+    const std::string original = ReadBytes(file);
+    fs::permissions(file.parent_path(), fs::perms::none);
+
+    LogCapture cap;
+    auto prefs = Prefs::Open(file);
+    EXPECT_FALSE(prefs->IsPersistent());
+    EXPECT_FALSE(prefs->Has("TotalMoney"));
+    fs::permissions(file.parent_path(), fs::perms(0755));
+    prefs->SetInt("TotalMoney", 7);
+    prefs->Save();
+    EXPECT_FALSE(prefs->WaitDurable(kWait));
+    EXPECT_TRUE(ErrorMentions(cap, {file.string(), "values this run never read"}));
+    prefs.reset();
+    EXPECT_TRUE(ReadBytes(file) == original) << "the file was written";
+    EXPECT_TRUE(MovedAside().empty());
+}
+
+// A file this user may not read is not a damaged one: it stays where it is, untouched for the whole run, and
+// the next start that may read it finds the player's values.
+TEST_F(PrefsTest, AFileThisUserMayNotReadIsLeftInPlaceAndNeverWritten) {
+    fs::permissions(dir_, fs::perms(0777));
+    const fs::path file = dir_ / "user" / "prefs.db";
+    {
+        AsOrdinaryUser user;
+        WriteRealDatabase(file);
+        const std::string original = ReadBytes(file);
+        fs::permissions(file, fs::perms::none);
+
+        LogCapture cap;
+        auto prefs = Prefs::Open(file);
+        EXPECT_FALSE(prefs->IsPersistent());
+        EXPECT_FALSE(prefs->Has("TotalMoney"));
+        EXPECT_TRUE(ErrorMentions(cap, {file.string(), "cannot read"}));
+        prefs->SetInt("TotalMoney", 7);
+        EXPECT_FALSE(prefs->Save());
+        fs::permissions(file, fs::perms(0644));
+        prefs->SetInt("TotalMoney", 8);
+        EXPECT_FALSE(prefs->Save());
+        prefs.reset();
+        EXPECT_TRUE(ReadBytes(file) == original) << "the file was written";
+    }
+    for (const auto& item : fs::directory_iterator(file.parent_path()))
+        EXPECT_EQ(item.path().filename().string().find(".damaged-"), std::string::npos) << item.path();
+    EXPECT_EQ(Prefs::Open(file)->GetInt("TotalMoney"), 120);
+}
 
 TEST(PrefsInMemory, KeepsValuesAndSavesWithoutADisk) {
     LogCapture cap;

@@ -292,3 +292,30 @@ TEST(JsonFile, FileErrors) {
     ASSERT_TRUE(good) << good.error();
     EXPECT_EQ(good.value()["a"][1], 2);
 }
+
+// Nothing past the limit is read; one byte over it refuses the file, naming it and the limit. The reader
+// goes in 16 KiB steps, so sizes at a step's edge are in the table too.
+TEST(JsonFile, AFileOverItsLimitIsRefusedNamingTheFileAndTheLimit) {
+    struct Case {
+        size_t size;
+        std::uintmax_t limit;
+        bool read;
+    };
+    const Case cases[] = {{16, 16, true},       {17, 16, false},
+                          {16384, 16384, true}, {16385, 16384, false},
+                          {40000, 65536, true}, {65537, 65536, false},
+                          {2, 0, false},        {kMaxTableFileBytes, kMaxTableFileBytes, true}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, limit " + std::to_string(c.limit));
+        auto file = dir.Write("table.json", "[]" + std::string(c.size - 2, ' '));
+        auto read = ReadJsonFile(file, c.limit);
+        EXPECT_EQ(bool(read), c.read) << read.error();
+        if (!c.read) {
+            EXPECT_EQ(read.error(), file.string() + ": larger than " + std::to_string(c.limit) + " bytes");
+        }
+    }
+    // Content tables get the default limit.
+    auto big = dir.Write("big.json", "[]" + std::string(kMaxTableFileBytes - 1, ' '));
+    EXPECT_EQ(ReadJsonFile(big).error(), big.string() + ": larger than 4194304 bytes");
+}

@@ -410,6 +410,33 @@ TEST_F(FloorBelt, QuitStoresTheLiveNames) {
     EXPECT_EQ(world.Preferences().GetString("Conveyor_ExistingItems"), "Eggs");
 }
 
+// Before its start the belt has not loaded the stored names, so neither a quit, a disable nor its
+// destruction may write what it holds.
+TEST_F(FloorBelt, BeforeItsStartTheBeltLeavesTheStoredNames) {
+    const std::pair<const char*, void (*)(engine::World&, game::ConveyorBelt&)> leaves[] = {
+        {"disable", [](engine::World&, game::ConveyorBelt& b) { b.SetEnabled(false); }},
+        {"destroy",
+         [](engine::World& w, game::ConveyorBelt& b) {
+             w.Destroy(&b.Owner());
+             test_time::Frames(w, 1);
+         }},
+        {"quit", [](engine::World& w, game::ConveyorBelt&) { w.Quit(); }},
+    };
+    for (const auto& [name, leave] : leaves) {
+        SCOPED_TRACE(name);
+        world.Preferences().SetString("Conveyor_ExistingItems", "Eggs,Bread");
+        log.Sink().Clear();
+        auto& b = Make(0, 0, 10);
+        b.activeItems = {Loose("Milk", {50, 50})};
+        engine::Ref<engine::Entity> owner = &b.Owner();
+        leave(world, b);
+        EXPECT_EQ(world.Preferences().GetString("Conveyor_ExistingItems"), "Eggs,Bread");
+        EXPECT_FALSE(log.Contains("Saved union items"));
+        if (owner) world.Destroy(owner.Get());
+        Frames(1);
+    }
+}
+
 // A scene with just a belt wired to a table container, a disabled day cycle and (optionally) a wallet.
 game::ConveyorBelt& BuildShopScene(engine::World& w, const std::vector<game::ItemDataRef>& data, bool money) {
     auto& container = w.Create("TableContainer");

@@ -166,6 +166,26 @@ TEST_F(Penalty, AContinuePanelOpenAtPauseReopensWhileTheStoredBarIsFull) {
     }
 }
 
+TEST_F(Penalty, APauseOrQuitBeforeTheFirstFrameLeavesTheStoredPanelState) {
+    const std::pair<const char*, void (*)(engine::World&)> leaves[] = {
+        {"pause", [](engine::World& w) { w.Pause(true); }}, {"quit", [](engine::World& w) { w.Quit(); }}};
+    for (const auto& [name, leave] : leaves) {
+        SCOPED_TRACE(name);
+        Relaunch();
+        Prefs().SetInt("AdPanelShown", 1);
+        Prefs().Save();
+        Load();
+        leave(World());
+        EXPECT_EQ(Prefs().GetInt("AdPanelShown"), 1);
+    }
+    // Once started, the closed panel is what a pause remembers.
+    Relaunch();
+    Load();
+    Frames(1);
+    World().Pause(true);
+    EXPECT_EQ(Prefs().GetInt("AdPanelShown"), 0);
+}
+
 TEST_F(Penalty, RestartClearsTheSavedGameAndReloadsTheScene) {
     SetMoney(50);
     Start();

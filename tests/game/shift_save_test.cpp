@@ -249,6 +249,36 @@ TEST_F(AutoSave, APauseDuringTheDaySavesTheDayWithoutItsEarningAndTheHelperPoses
     EXPECT_NE(Prefs().GetString("SaveData"), before);  // the quit saves the later time
 }
 
+// A focus change can come while the window opens, before the first frame: the day has not read its record
+// yet, so what it would write is not the game's.
+TEST_F(AutoSave, APauseOrQuitBeforeTheFirstFrameLeavesTheStoredDayForTheNextStart) {
+    const std::pair<const char*, void (*)(engine::World&)> leaves[] = {
+        {"pause", [](engine::World& w) { w.Pause(true); }}, {"quit", [](engine::World& w) { w.Quit(); }}};
+    for (const auto& [name, leave] : leaves) {
+        SCOPED_TRACE(name);
+        Relaunch();
+        SetMoney(500);
+        game::SaveData data = Record(3, false, 120, 400);
+        data.totalMoney = 500;
+        data.wrongProductCount = 2;
+        data.purchasedMarketItems = {"Coupon"};
+        Store(data);
+        Prefs().Delete("Money");
+        const std::string stored = Prefs().GetString("SaveData");
+        Load();
+        leave(World());
+        EXPECT_EQ(Prefs().GetString("SaveData"), stored);
+        EXPECT_FALSE(Prefs().Has("Money"));
+
+        Relaunch();
+        Load();
+        Frames(1);
+        EXPECT_EQ(day->CurrentDay(), 3);
+        EXPECT_NEAR(day->GetRemainingTime(), 120 - kFrame, 1e-3);
+        EXPECT_EQ(wallet->GetMoneyAmount(), 500);
+    }
+}
+
 TEST_F(AutoSave, AfterTheDaysEndOnlyWhatLiesInTheSceneIsBroughtUpToDate) {
     SetMoney(100);
     Store(Record(1, false, 0.1f, 0));

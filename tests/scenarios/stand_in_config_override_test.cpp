@@ -8,6 +8,7 @@
 #include <string>
 
 #include "content/content.hpp"
+#include "engine/file.hpp"
 #include "engine/harness.hpp"
 #include "game/ads/ad_manager.hpp"
 
@@ -127,6 +128,57 @@ TEST(GameServicesConfig, ABrokenFileIsLoggedByFieldAndTheEmbeddedBoardServes) {
             EXPECT_TRUE(std::filesystem::exists(dir / "game-services.db"))
                 << "the embedded board did not start";
         }
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// A settings file of the player's is read up to its limit. One over it is refused with a warning naming the
+// file and the limit, left where it is, and the game runs on what it has without it; one at the limit is
+// read (its bad field is reported).
+TEST(UserSettingsFiles, OneOverTheLimitIsRefusedWithAWarningAndLeftInPlace) {
+    struct Case {
+        const char* file;
+        const char* json;  // a value that is reported, or changes the backend, when the file is read
+        std::uintmax_t size;
+        bool read;
+    };
+    const std::uintmax_t limit = engine::kMaxSettingsFileBytes;
+    const Case cases[] = {
+        {"ads.json", R"({"appKey": "7E1B0A94F"})", limit + 1, false},
+        {"consent.json", R"({"region": "nowhere"})", limit + 1, false},
+        {"game-services.json", R"({"backend": "carrier-pigeon"})", limit + 1, false},
+        {"ads.json", R"({"appKey": "7E1B0A94F"})", limit, true},
+        {"game-services.json", R"({"backend": "carrier-pigeon"})", 40 * limit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " of " + std::to_string(c.size) + " bytes");
+        auto dir = std::filesystem::path(::testing::TempDir()) / "user-settings-limit";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path file = dir / c.file;
+        const std::string json = c.json;
+        std::ofstream(file) << json << std::string(c.size - json.size(), ' ');
+        engine::HarnessOptions options;
+        options.dataDir = dir.string();
+        options.setup = [](engine::World& world) { content::RegisterScenes(world); };
+        {
+            engine::Harness h(options);
+            h.LoadScene("MainMenuScene");
+            h.Seconds(0.5);
+            EXPECT_TRUE(h.TheWorld().SceneErrors().empty());
+            bool warned = false, fieldReported = false;
+            for (const auto& e : h.LogSink().Entries()) {
+                warned |= e.level == engine::LogLevel::Warning &&
+                          e.text.find(file.string()) != std::string::npos &&
+                          e.text.find(std::to_string(limit) + " bytes") != std::string::npos;
+                fieldReported |= e.text.find(std::string(c.file) + ": field '") != std::string::npos;
+            }
+            EXPECT_EQ(warned, !c.read) << h.DumpLog();
+            EXPECT_EQ(fieldReported, c.read) << h.DumpLog();
+            EXPECT_TRUE(std::filesystem::exists(dir / "game-services.db"))
+                << "the embedded board did not start";
+        }
+        EXPECT_EQ(std::filesystem::file_size(file), c.size) << "the file was not left as it was";
         std::filesystem::remove_all(dir);
     }
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/file.hpp"
 #include "engine/log.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
@@ -238,6 +239,30 @@ TEST_F(LocalConsentTest, ADamagedStateFileIsKeptAsideAndCountsAsNone) {
     EXPECT_EQ(consent->Decision(), services::ConsentDecision::None);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "consent-state.json.damaged"));
     EXPECT_TRUE(log.Contains("is damaged"));
+}
+
+// The game writes a few bytes there; a file past the limit is not read whole but moved aside like a damaged
+// one, so it never costs the next start anything. One at the limit still reads.
+TEST_F(LocalConsentTest, AStateFileOverTheLimitIsMovedAsideUnreadAndOneAtItReads) {
+    const std::string accepted = "{\"decision\": \"accepted\"}";
+    const std::filesystem::path file = dir_ / services::kConsentStateFile;
+    const std::filesystem::path aside = dir_ / "consent-state.json.damaged";
+    for (std::uintmax_t size : {engine::kMaxSettingsFileBytes, engine::kMaxSettingsFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        std::filesystem::remove(aside);
+        std::ofstream(file) << accepted << std::string(size - accepted.size(), ' ');
+        engine::LogCapture log;
+        auto consent = Make(services::ConsentRegion::Regulated);
+        const bool over = size > engine::kMaxSettingsFileBytes;
+        EXPECT_EQ(consent->Decision(),
+                  over ? services::ConsentDecision::None : services::ConsentDecision::Accepted);
+        EXPECT_EQ(std::filesystem::exists(aside), over);
+        EXPECT_EQ(log.Contains("is larger than the limit of 65536 bytes; kept as " + aside.string()), over);
+    }
+    // The next start finds no file and asks again.
+    engine::LogCapture log;
+    EXPECT_EQ(Make(services::ConsentRegion::Regulated)->Decision(), services::ConsentDecision::None);
+    EXPECT_EQ(log.Sink().Size(), 0u);
 }
 
 TEST_F(LocalConsentTest, SwitchesAndTheRegionGiveTheErrorRecords) {

@@ -51,8 +51,8 @@ public:
     // takes writes. A damaged file is moved aside and what could still be read goes into a fresh file. A
     // place that refuses writes (read-only file or folder) leaves the store in memory, and each later Save
     // tries the disk again. A file locked by someone else is waited for up to `lockWait`; if it stays locked,
-    // the store keeps memory only for its whole life (IsPersistent() is false, Save() fails) and never
-    // writes over the file it could not read. Never returns null and never throws.
+    // or the user may not read it, the store keeps memory only for its whole life (IsPersistent() is false,
+    // Save() fails) and never writes over the file it could not read. Never returns null and never throws.
     static std::unique_ptr<Prefs> Open(const std::filesystem::path& databaseFile,
                                        std::chrono::milliseconds lockWait = kLockWait);
     // A store that never touches the disk; Save() succeeds without doing anything.

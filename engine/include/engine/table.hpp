@@ -28,13 +28,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/file.hpp"
 #include "engine/result.hpp"
 
 namespace engine {
 
-// The whole file as JSON. Errors: "FILE: cannot open", "FILE: line L, column C: <what is wrong>" (the
-// column counts characters from 1). FILE is the path as given.
-Result<nlohmann::json> ReadJsonFile(const std::filesystem::path& path);
+// The whole file as JSON. Errors: "FILE: cannot open", "FILE: larger than N bytes" (N is `limit`; nothing
+// past it is read), "FILE: line L, column C: <what is wrong>" (the column counts characters from 1). FILE
+// is the path as given.
+Result<nlohmann::json> ReadJsonFile(const std::filesystem::path& path,
+                                    std::uintmax_t limit = kMaxTableFileBytes);
 // The same for text in memory; `source` stands for the file name in errors.
 Result<nlohmann::json> ParseJsonText(std::string_view text, std::string_view source);
 

@@ -121,14 +121,16 @@ void ConveyorBelt::OnFixedStep() {
     }
 }
 
+// Before the start call the stored names are not yet loaded, so a save then would drop them.
 void ConveyorBelt::OnDisable() {
+    if (!Started()) return;
     // When the scene goes, the products under the spawn parent may be destroyed before the belt is told,
     // so the names seen at the end of the last frame stand in for the live ones.
     SaveExisting(Owner().PendingDestroy() ? lastLiveNames : LiveNames(false));
 }
 
 void ConveyorBelt::OnQuit() {
-    SaveExisting(LiveNames(false));
+    if (Started()) SaveExisting(LiveNames(false));
 }
 
 void ConveyorBelt::CheckWiring(engine::WiringCheck& check) const {

@@ -178,12 +178,14 @@ void DaySystem::OnFrame() {
     if (currentTimer <= 0) EndDay();
 }
 
+// Before the start call the day is not yet read from the record, so there is nothing of it to save: a
+// pause or quit then (a focus change while the window opens) keeps the stored day.
 void DaySystem::OnPause(bool paused) {
-    if (paused) AutoSaveCurrentState();
+    if (paused && Started()) AutoSaveCurrentState();
 }
 
 void DaySystem::OnQuit() {
-    AutoSaveCurrentState();
+    if (Started()) AutoSaveCurrentState();
 }
 
 // ---------------------------------------------------------------- start-up roads

@@ -191,12 +191,13 @@ void PenaltyBarManager::RememberPanelState() {
     prefs.Save();
 }
 
+// Before the start call the stored panel state has not been acted on, so it stays as stored.
 void PenaltyBarManager::OnPause(bool paused) {
-    if (paused) RememberPanelState();
+    if (paused && Started()) RememberPanelState();
 }
 
 void PenaltyBarManager::OnQuit() {
-    RememberPanelState();
+    if (Started()) RememberPanelState();
 }
 
 }  // namespace game
