@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/log.hpp"
+#include "engine/number_text.hpp"
 #include "engine/utf8.hpp"
 
 namespace engine {
@@ -105,16 +106,12 @@ std::string GroupThousands(std::string_view text) {
     return out;
 }
 
-bool ParseNumber(std::string_view text, int limit, int& out) {
-    if (text.empty() || text.size() > 9) return false;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > limit) return false;
-    out = value;
-    return true;
+// An index, width or precision: at most nine plain digits, no sign.
+bool PlaceholderNumber(std::string_view text, int limit, int& out) {
+    if (text.size() > 9) return false;
+    const std::optional<int> value = ParseNumber<int>(text, 0, limit, {.negative = false});
+    if (value) out = *value;
+    return value.has_value();
 }
 
 bool IsInteger(const FormatArg& arg) {
@@ -167,7 +164,7 @@ std::optional<std::string> ApplyCode(const FormatArg& arg, std::string_view code
     if (code.empty()) return PlainText(arg);
     const char letter = static_cast<char>(code.front() & ~0x20);  // upper case for ASCII letters
     int precision = -1;
-    if (code.size() > 1 && !ParseNumber(code.substr(1), kMaxPrecision, precision)) return std::nullopt;
+    if (code.size() > 1 && !PlaceholderNumber(code.substr(1), kMaxPrecision, precision)) return std::nullopt;
     const bool real = arg.GetKind() == FormatArg::Kind::Float || arg.GetKind() == FormatArg::Kind::Double;
     if (real) {
         if (auto named = NonFiniteText(RealValue(arg))) return named;
@@ -209,7 +206,8 @@ std::optional<Placeholder> ParsePlaceholder(std::string_view body) {
     Placeholder result;
     size_t pos = 0;
     while (pos < body.size() && body[pos] >= '0' && body[pos] <= '9') ++pos;
-    if (!ParseNumber(body.substr(0, pos), std::numeric_limits<int>::max(), result.index)) return std::nullopt;
+    if (!PlaceholderNumber(body.substr(0, pos), std::numeric_limits<int>::max(), result.index))
+        return std::nullopt;
     while (pos < body.size() && body[pos] == ' ') ++pos;
     if (pos < body.size() && body[pos] == ',') {
         ++pos;
@@ -221,7 +219,7 @@ std::optional<Placeholder> ParsePlaceholder(std::string_view body) {
         }
         const size_t start = pos;
         while (pos < body.size() && body[pos] >= '0' && body[pos] <= '9') ++pos;
-        if (!ParseNumber(body.substr(start, pos - start), kMaxWidth, result.width)) return std::nullopt;
+        if (!PlaceholderNumber(body.substr(start, pos - start), kMaxWidth, result.width)) return std::nullopt;
         if (left) result.width = -result.width;
         while (pos < body.size() && body[pos] == ' ') ++pos;
     }
