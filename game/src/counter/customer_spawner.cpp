@@ -5,6 +5,7 @@
 #include "engine/format.hpp"
 #include "engine/log.hpp"
 #include "engine/random.hpp"
+#include "engine/while_alive.hpp"
 #include "game/counter/customer.hpp"
 #include "game/counter/thief.hpp"
 #include "game/floor/conveyor_belt.hpp"
@@ -128,10 +129,8 @@ engine::Routine CustomerSpawner::TrySpawnCustomer() {
         if (auto* day = DaySystem::Instance.Get()) day->RegisterCustomerArrival();
         StartRoutine(MoveToTarget(&customer, place), engine::StartMode::Now);
         auto* component = customer.Get<Customer>();
-        engine::Ref<CustomerSpawner> self = this;
-        component->OnCustomerLeft.Subscribe([self, chosen] {
-            if (auto* spawner = self.Get()) spawner->HandleCustomerLeft(chosen);
-        });
+        component->OnCustomerLeft.Subscribe(engine::WhileAlive(
+            this, [chosen](CustomerSpawner& spawner) { spawner.HandleCustomerLeft(chosen); }));
         component->SetMoneyReward(moneyPrefab, moneySpawnPoint, moneySpawnParent);
     } else {
         // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own

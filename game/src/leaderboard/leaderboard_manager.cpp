@@ -2,6 +2,7 @@
 
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
+#include "engine/while_alive.hpp"
 
 namespace game {
 
@@ -155,13 +156,10 @@ engine::Task<> LeaderboardFront::SignInUserOp(std::shared_ptr<LeaderboardFront> 
 
 engine::Task<> LeaderboardFront::SignInAnonymouslyOp(std::shared_ptr<LeaderboardFront> self) {
     services::GameServices& client = self->Client();
-    std::weak_ptr<LeaderboardFront> weak = self;
-    client.signedIn.Subscribe([weak, &client] {
-        auto front = weak.lock();
-        if (!front) return;
+    client.signedIn.Subscribe(engine::WhileAlive(self, [&client](LeaderboardFront& front) {
         engine::Log::Info("Signed in as: " + client.PlayerId());
-        front->RaiseSignedIn();
-    });
+        front.RaiseSignedIn();
+    }));
     // One warning handler for every run.
     if (!self->failureHandlerAdded_) {
         client.signInFailed.Subscribe(

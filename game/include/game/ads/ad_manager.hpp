@@ -45,9 +45,6 @@ private:
     void DisableAds();
     void EnableAds();
     void LoadPendingScene();
-    // A handler that runs only while this manager exists.
-    template <class... A>
-    std::function<void(const A&...)> Live(void (AdManager::*handler)(const A&...));
 
     void SdkInitializationCompletedEvent(const services::AdNetworkConfig& config);
     void SdkInitializationFailedEvent(const services::AdError& error);
