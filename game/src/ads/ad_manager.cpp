@@ -22,18 +22,14 @@ void Say(const std::string& text) {
 
 }  // namespace
 
-engine::Ref<AdManager> AdManager::Instance;
+decltype(AdManager::Instance) AdManager::Instance;
 
 services::AdNetwork& AdManager::Network() const {
     return TheWorld().Use<services::Ads>().Network();
 }
 
 void AdManager::OnCreate() {
-    if (Instance && Instance.Get() != this) {
-        TheWorld().Destroy(&Owner());
-        return;
-    }
-    Instance = this;
+    if (!Instance.Publish(*this)) return;
     if (!Owner().Parent()) Owner().KeepAcrossLoads();
 }
 

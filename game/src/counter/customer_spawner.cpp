@@ -15,7 +15,7 @@
 
 namespace game {
 
-engine::Ref<CustomerSpawner> CustomerSpawner::Instance;
+decltype(CustomerSpawner::Instance) CustomerSpawner::Instance;
 
 namespace {
 
@@ -56,7 +56,7 @@ bool CustomerSpawner::IsOccupied(const engine::Ref<engine::Entity>& point) const
 }
 
 void CustomerSpawner::OnStart() {
-    Instance = this;
+    Instance.Publish(*this);
     engine::Random& rng = TheWorld().Rng();
     customerSpawnTimer = rng.Range(minSpawnTime, maxSpawnTime);
     thiefSpawnTimer = rng.Range(minThiefSpawnTime, maxThiefSpawnTime);

@@ -23,10 +23,14 @@ LeaderboardFront* LeaderboardManager::Published::operator->() const {
     return front.get();
 }
 
+void LeaderboardManager::Published::Publish(const std::shared_ptr<LeaderboardFront>& front) {
+    const std::shared_ptr<LeaderboardFront> held = front_.lock();
+    if (engine::TakesThePlace(kPolicy, held && held != front)) front_ = front;
+}
+
 void LeaderboardManager::OnCreate() {
-    // The newest manager always replaces the published one.
     front_ = TheWorld().Use<LeaderboardFronts>().Make();
-    Instance.front_ = front_;
+    Instance.Publish(front_);
 }
 
 void LeaderboardManager::OnStart() {

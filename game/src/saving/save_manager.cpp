@@ -40,7 +40,7 @@ void DestroyChildren(engine::World& world, engine::Entity* parent) {
 
 }  // namespace
 
-engine::Ref<SaveManager> SaveManager::Instance;
+decltype(SaveManager::Instance) SaveManager::Instance;
 
 void SaveManager::SetDayEntry(std::vector<int32_t>& list, int day, int value) {
     if (day < 1 || day > kMaxStoredDay) return;
@@ -50,7 +50,7 @@ void SaveManager::SetDayEntry(std::vector<int32_t>& list, int day, int value) {
 }
 
 void SaveManager::OnCreate() {
-    if (!Instance) Instance = this;
+    Instance.Publish(*this);
     isTutorialMode = TheWorld().ActiveSceneName() == "TutorialScene";
 }
 

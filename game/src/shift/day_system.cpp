@@ -36,7 +36,7 @@ int32_t Saturate(int64_t value) {
 
 }  // namespace
 
-engine::Ref<DaySystem> DaySystem::Instance;
+decltype(DaySystem::Instance) DaySystem::Instance;
 
 namespace {
 engine::FieldRules Between(double min, double max) {
@@ -130,7 +130,7 @@ int DaySystem::CalculateFinalScore() const {
 // ---------------------------------------------------------------- lifecycle
 
 void DaySystem::OnCreate() {
-    Instance = this;
+    Instance.Publish(*this);
 }
 
 void DaySystem::CheckWiring(engine::WiringCheck& check) const {

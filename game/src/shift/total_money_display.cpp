@@ -10,14 +10,10 @@ namespace {
 constexpr const char* kTotalMoneyKey = "TotalMoney";
 }
 
-engine::Ref<TotalMoneyDisplay> TotalMoneyDisplay::Instance;
+decltype(TotalMoneyDisplay::Instance) TotalMoneyDisplay::Instance;
 
 void TotalMoneyDisplay::OnCreate() {
-    if (Instance && Instance.Get() != this) {
-        TheWorld().Destroy(&Owner());
-        return;
-    }
-    Instance = this;
+    if (!Instance.Publish(*this)) return;
 }
 
 void TotalMoneyDisplay::OnStart() {

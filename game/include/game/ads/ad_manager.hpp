@@ -6,6 +6,7 @@
 // scene loads; a later copy removes itself. Events reach it only while it lives.
 #include <memory>
 
+#include "engine/published.hpp"
 #include "engine/world.hpp"
 #include "services/ads.hpp"
 
@@ -13,7 +14,7 @@ namespace game {
 
 class AdManager : public engine::Component {
 public:
-    static engine::Ref<AdManager> Instance;
+    static engine::Published<AdManager, engine::InstancePolicy::NewcomerDestroyed> Instance;
 
     // Starts the network; neither tests nor records whether it ran before.
     void InitAds();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio.hpp"
+#include "engine/published.hpp"
 #include "engine/routine.hpp"
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
@@ -34,7 +35,7 @@ public:
     };
 
     // The published belt; a second belt destroys its own object.
-    static engine::Ref<ConveyorBelt> Instance;
+    static engine::Published<ConveyorBelt, engine::InstancePolicy::NewcomerDestroyed> Instance;
     static inline const std::string PREFS_KEY = "Conveyor_ExistingItems";
 
     // --- scene settings

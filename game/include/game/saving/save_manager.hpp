@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/json.hpp"
+#include "engine/published.hpp"
 #include "engine/world.hpp"
 #include "game/saving/saved_pose.hpp"
 #include "game/shift/day_statistics.hpp"
@@ -61,7 +62,7 @@ CS_RECORD(SaveData, day, totalMoney, remainingTime, dayEnded, wrongProductCount,
 
 class SaveManager : public engine::Component {
 public:
-    static engine::Ref<SaveManager> Instance;
+    static engine::Published<SaveManager, engine::InstancePolicy::FirstWins> Instance;
 
     // Preference keys.
     static constexpr const char* kSaveKey = "SaveData";

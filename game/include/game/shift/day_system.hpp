@@ -11,6 +11,7 @@
 
 #include "engine/audio.hpp"
 #include "engine/math.hpp"
+#include "engine/published.hpp"
 #include "engine/result.hpp"
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
@@ -48,7 +49,7 @@ engine::Result<DifficultyTable> ReadDifficultyTable(const std::filesystem::path&
 
 class DaySystem : public engine::Component {
 public:
-    static engine::Ref<DaySystem> Instance;
+    static engine::Published<DaySystem, engine::InstancePolicy::LatestWins> Instance;
 
     // --- scene settings
     engine::Ref<CustomerSpawner> customerSpawner;
