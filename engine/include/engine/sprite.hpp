@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/component.hpp"
+#include "engine/entity.hpp"
 #include "engine/math.hpp"
-#include "engine/world.hpp"
 
 namespace engine {
 

@@ -2,274 +2,35 @@
 // The world: entities with components, scenes and templates, time, sequences, scheduled calls and
 // the frame loop. One world exists at a time. Components reach it through `TheWorld()`; `World::Current()`
 // is for engine glue with no world at hand. See docs/architecture.md for the frame contract.
+// The parts come along (component.hpp, entity.hpp, ref.hpp, scene.hpp, service.hpp, wiring.hpp), and the
+// calls of theirs that need the world are completed here: adding a component, following a reference.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/component.hpp"
+#include "engine/entity.hpp"
 #include "engine/handle.hpp"
 #include "engine/log.hpp"
 #include "engine/math.hpp"
+#include "engine/ref.hpp"
 #include "engine/routine.hpp"
+#include "engine/scene.hpp"
+#include "engine/service.hpp"
 #include "engine/task.hpp"
+#include "engine/wiring.hpp"
 
 namespace engine {
 
-class World;
-class Entity;
-class Component;
 class Prefs;
 class Random;
-class Collider;
-
-// Using a reference whose object is gone. The frame loop logs it and goes on with the next call.
-struct MissingObject : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// A scene that could not be built, naming the scene, the object and the field.
-struct SceneError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Collects missing required wiring while a scene is checked.
-class WiringCheck {
-public:
-    WiringCheck(std::string scene, std::string entity)
-        : scene_(std::move(scene)), entity_(std::move(entity)) {}
-    // Records an error unless `present`.
-    void Need(bool present, std::string_view field, std::string_view what = "is not set");
-    template <class R>
-    void NeedRef(const R& ref, std::string_view field) {
-        Need(bool(ref), field);
-    }
-    const std::vector<std::string>& Errors() const { return errors_; }
-
-private:
-    std::string scene_, entity_;
-    std::vector<std::string> errors_;
-};
-
-// Engine services (physics, input, UI, audio, ...) plug into the frame through these hooks.
-class Service {
-public:
-    virtual ~Service() = default;
-    virtual void BeginFrame() {}           // step 1: latch input
-    virtual void AfterFixedStep(float) {}  // step 3: after the components' fixed-step calls
-    virtual void RouteTaps() {}            // step 6
-    virtual void Draw() {}                 // step 7
-    virtual void EndFrame() {}             // step 8, after destructions
-    virtual void SceneLoaded() {}          // after a scene is built and created
-    virtual void Paused(bool) {}
-    virtual void Quitting() {}
-};
-
-class Component {
-public:
-    Component() = default;
-    Component(const Component&) = delete;
-    Component& operator=(const Component&) = delete;
-    virtual ~Component() = default;
-
-    Entity& Owner() const { return *owner_; }
-    Handle Id() const { return id_; }
-    World& TheWorld() const;
-
-    bool Enabled() const { return enabled_; }
-    void SetEnabled(bool on);
-    // Enabled, on an object active in the hierarchy, and not yet destroyed.
-    bool IsLive() const;
-    bool Started() const { return started_; }
-    bool Created() const { return created_; }
-    bool PendingDestroy() const { return pendingDestroy_; }
-
-    // Sequences owned by this component; they end when its object is destroyed or deactivated.
-    RoutineId StartRoutine(Routine routine, StartMode mode = StartMode::Deferred);
-    void StopRoutine(RoutineId id);
-    void StopAllRoutines();
-    bool RoutineRunning(RoutineId id) const;
-
-    // A call by name after `delay` seconds of scaled time; ends with the object.
-    void Schedule(std::string name, float delay, std::function<void()> call);
-    void CancelScheduled(std::string_view name);
-    bool IsScheduled(std::string_view name) const;
-
-    // Lifecycle calls (see the frame contract).
-    virtual void OnCreate() {}
-    virtual void OnEnable() {}
-    virtual void OnStart() {}
-    virtual void OnFrame() {}
-    virtual void OnFixedStep() {}
-    virtual void OnDisable() {}
-    virtual void OnDestroy() {}
-    virtual void OnPause(bool /*paused*/) {}
-    virtual void OnQuit() {}
-    // Trigger contacts, delivered to every component of both objects (see physics.hpp).
-    virtual void OnTriggerEnter(Collider& /*other*/) {}
-    virtual void OnTriggerStay(Collider& /*other*/) {}
-    virtual void OnTriggerExit(Collider& /*other*/) {}
-    // Required wiring, checked when the scene or template is built.
-    virtual void CheckWiring(WiringCheck&) const {}
-    // The type's name for logs and errors.
-    std::string TypeName() const;
-
-private:
-    friend class World;
-    friend class Entity;
-    Entity* owner_ = nullptr;
-    Handle id_;
-    bool enabled_ = true;
-    bool created_ = false;
-    bool enableNotified_ = false;
-    bool started_ = false;
-    bool pendingDestroy_ = false;
-    // Whether the type has its own frame or fixed-step call: the passes skip those that have none.
-    bool hasFrame_ = true;
-    bool hasFixedStep_ = true;
-    uint64_t serial_ = 0;  // creation order
-};
-
-class Entity {
-public:
-    Entity(const Entity&) = delete;
-    Entity& operator=(const Entity&) = delete;
-
-    Handle Id() const { return id_; }
-    World& TheWorld() const { return *world_; }
-
-    const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
-    const std::string& Tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
-    int Layer() const { return layer_; }
-    void SetLayer(int layer);
-
-    bool ActiveSelf() const { return activeSelf_; }
-    bool Active() const { return activeInHierarchy_; }  // active in the hierarchy
-    void SetActive(bool on);
-    bool PendingDestroy() const { return pendingDestroy_; }
-    // Survives scene loads (only roots can be kept).
-    void KeepAcrossLoads();
-    bool KeptAcrossLoads() const { return kept_; }
-
-    // Hierarchy.
-    Entity* Parent() const;
-    void SetParent(Entity* parent, bool keepWorldPose = true);
-    std::vector<Entity*> Children() const;
-    size_t ChildCount() const { return children_.size(); }
-    Entity* Child(std::string_view name) const;  // direct child by name, active or not
-    Entity* ChildAt(size_t i) const;
-
-    // Transform. Rotation is about z in degrees.
-    Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-    float LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(float degrees) { localRotation_ = degrees; }
-    Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
-    Vec3 Position() const;
-    void SetPosition(Vec3 world);
-    float Rotation() const;
-    void SetRotation(float degrees);
-    Quat RotationQuat() const { return Quat::FromZ(Rotation()); }
-    void SetRotationQuat(Quat q) { SetRotation(q.ZDegrees()); }
-    Vec3 LossyScale() const;
-    Vec2 TransformPoint(Vec2 local) const;         // local point to world
-    Vec2 InverseTransformPoint(Vec2 world) const;  // world point to local
-
-    // Components.
-    template <class T, class... Args>
-    T& Add(Args&&... args);
-    template <class T>
-    T* Get() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
-    }
-    template <class T>
-    T* GetInChildren(bool includeInactive = false) const;
-    template <class T>
-    T* GetInParents() const;
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
-
-    // Sorting and drawing hints shared by renderers.
-    uint64_t Serial() const { return serial_; }
-
-private:
-    friend class World;
-    friend class Component;
-    explicit Entity(World& world) : world_(&world) {}
-    Component& Attach(std::unique_ptr<Component> c);
-    // Brings the cached active-in-hierarchy flag of this object and its subtree up to date.
-    void RefreshActive();
-
-    World* world_;
-    Handle id_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;
-    bool pendingDestroy_ = false;
-    bool kept_ = false;
-    Handle parent_;
-    std::vector<Handle> children_;
-    Vec3 localPosition_;
-    float localRotation_ = 0;
-    Vec3 localScale_{1, 1, 1};
-    std::vector<std::unique_ptr<Component>> components_;
-    uint64_t serial_ = 0;
-};
-
-// A weak reference to an entity or component: tests as missing once the object's destruction has
-// taken effect (end of frame). Using a missing reference through -> throws MissingObject.
-template <class T>
-class Ref {
-public:
-    Ref() = default;
-    Ref(std::nullptr_t) {}
-    Ref(T* object) : id_(object ? object->Id() : Handle{}) {}
-    Ref(T& object) : id_(object.Id()) {}
-    template <class U>
-    requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>) Ref(const Ref<U>& other) : id_(other.Id()) {}
-
-    T* Get() const;
-    T* operator->() const {
-        T* p = Get();
-        if (!p) throw MissingObject("a reference to a destroyed or missing object was used");
-        return p;
-    }
-    T& operator*() const { return *operator->(); }
-    explicit operator bool() const { return Get() != nullptr; }
-    bool operator==(const Ref& o) const { return id_ == o.id_; }
-    bool operator==(std::nullptr_t) const { return Get() == nullptr; }
-    Handle Id() const { return id_; }
-    void Reset() { id_ = {}; }
-
-private:
-    Handle id_;
-};
-
-// Builds the objects of a scene or a template.
-using SceneBuilder = std::function<void(World&)>;
-// Checks, before the current scene is torn down, that a scene can be built (its data loads); throws
-// SceneError to refuse the load.
-using SceneCheck = std::function<void(World&)>;
-
-// A scene load that was refused, and when (unscaled time).
-struct LoadRefusal {
-    std::string scene;
-    std::string error;
-    double at = 0;
-};
-using TemplateBuilder = std::function<void(World&, Entity& root)>;
 
 struct Clock {
     float delta = 0;          // scaled frame time (the fixed step inside fixed-step calls)
@@ -542,7 +303,7 @@ inline double GameTime() {
     return World::Get().Time().time;
 }
 
-// ---------------------------------------------------------------- template definitions
+// ---------------------------------------------------------------- definitions that need the world
 
 template <class T>
 T* Ref<T>::Get() const {
@@ -566,22 +327,6 @@ T& Entity::Add(Args&&... args) {
     auto& c = Attach(std::move(made));
     world_->AfterAttach(c);
     return static_cast<T&>(c);
-}
-
-template <class T>
-T* Entity::GetInChildren(bool includeInactive) const {
-    if (!includeInactive && !Active()) return nullptr;
-    if (auto* t = Get<T>()) return t;
-    for (auto* child : Children())
-        if (auto* t = child->template GetInChildren<T>(includeInactive)) return t;
-    return nullptr;
-}
-
-template <class T>
-T* Entity::GetInParents() const {
-    for (const Entity* e = this; e; e = e->Parent())
-        if (auto* t = e->template Get<T>()) return t;
-    return nullptr;
 }
 
 template <class T>
@@ -627,6 +372,13 @@ S* World::Find() const {
     for (auto& [type, service] : services_)
         if (type == std::type_index(typeid(S))) return static_cast<S*>(service.get());
     return nullptr;
+}
+
+// Hooks may create services (World::Use), so walk by index over the list as it grows.
+// A service that throws is logged like a component; the frame goes on.
+template <class F>
+void World::ForEachService(F&& f) {
+    for (size_t i = 0; i < services_.size(); ++i) Guard(nullptr, [&] { f(*services_[i].second); });
 }
 
 template <class F>
