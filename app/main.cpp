@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,11 @@ int main(int argc, char** argv) {
                                       ? services::ConsentRegion::Regulated
                                       : services::ConsentRegion::Unregulated);
     if (!options.gameServices.empty()) content::SetGameServices(options.gameServices);
+    options.seed = app::SeedInForce(options, [] {
+        std::random_device device;
+        return uint64_t(device()) << 32 | device();
+    });
+    engine::Log::Info("seed " + std::to_string(options.seed));
     int code = 0;
     try {
         if (!options.script.empty())

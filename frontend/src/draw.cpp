@@ -81,12 +81,6 @@ std::vector<WorldDrawable> WorldDrawOrder(const engine::World& world) {
     return out;
 }
 
-std::vector<engine::DrawItem> UiDrawOrder(std::vector<engine::DrawItem> items) {
-    std::stable_partition(items.begin(), items.end(),
-                          [](const engine::DrawItem& i) { return i.space == engine::CanvasMode::World; });
-    return items;
-}
-
 void SceneDrawer::Draw(engine::World& world) {
     if (!drawnScene_ || *drawnScene_ != world.ActiveSceneIndex()) {
         // A new scene brings most of its sprites at once: a dry pass finds them, so they are rasterised
@@ -142,7 +136,8 @@ void SceneDrawer::DrawAll(engine::World& world) {
 
     engine::Ui* ui = world.Find<engine::Ui>();
     if (!ui) return;
-    for (const engine::DrawItem& item : UiDrawOrder(ui->DrawList())) {
+    // The engine's order, the one its picker reads backwards.
+    for (const engine::DrawItem& item : ui->DrawList()) {
         engine::Entity* e = world.Resolve(item.entity);
         if (!e) continue;
         SetTurn(item);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "engine/log.hpp"
 
@@ -13,14 +14,14 @@ namespace services {
 
 namespace {
 
-// A prepared statement with its parameters bound in order.
+// A statement from the store's cache with its parameters bound in order; reset when it goes out of scope.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            throw RequestFailedError(std::string("the store cannot prepare a query: ") + sqlite3_errmsg(db));
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    ~Statement() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -46,10 +47,11 @@ public:
         return p ? std::string(p, size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
     }
     int64_t Number(int column) const { return sqlite3_column_int64(stmt_, column); }
+    bool Null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 private:
     sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    sqlite3_stmt* stmt_;
     int index_ = 0;
 };
 
@@ -59,6 +61,7 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS scores (board TEXT NOT NULL, player TEXT NOT NULL, score INTEGER NOT NULL, "
     "seq INTEGER NOT NULL, PRIMARY KEY (board, player));"
     "CREATE INDEX IF NOT EXISTS scores_rank ON scores (board, score DESC, seq);"
+    "CREATE INDEX IF NOT EXISTS scores_seq ON scores (seq);"
     "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
 
 constexpr std::array<const char*, 12> kAdjectives{"Brisk", "Calm",  "Clever", "Eager", "Jolly", "Lucky",
@@ -125,7 +128,24 @@ LeaderboardStore::LeaderboardStore(const std::filesystem::path& file, uint64_t s
 }
 
 LeaderboardStore::~LeaderboardStore() {
+    Close();
+}
+
+void LeaderboardStore::Close() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
     sqlite3_close(db_);
+    db_ = nullptr;
+    dataVersion_ = -1;
+}
+
+sqlite3_stmt* LeaderboardStore::Prepared(const char* sql) const {
+    sqlite3_stmt*& stmt = statements_[sql];
+    if (!stmt && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        statements_.erase(sql);
+        throw RequestFailedError(std::string("the store cannot prepare a query: ") + sqlite3_errmsg(db_));
+    }
+    return stmt;
 }
 
 void LeaderboardStore::OpenFile(const std::filesystem::path& file) {
@@ -139,12 +159,19 @@ void LeaderboardStore::OpenFile(const std::filesystem::path& file) {
         }
         std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
         int code = db_ ? sqlite3_errcode(db_) : rc;
-        sqlite3_close(db_);
-        db_ = nullptr;
+        Close();
         if (attempt == 0 && (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)) {
             auto aside = file;
             aside += ".damaged-" + UtcStamp();
             std::filesystem::rename(file, aside, ec);
+            // The journal beside it belongs to the damaged file, never to the fresh one.
+            for (const char* companion : {"-wal", "-shm"}) {
+                auto from = file, to = aside;
+                from += companion;
+                to += companion;
+                std::error_code ignored;
+                if (std::filesystem::exists(from, ignored)) std::filesystem::rename(from, to, ignored);
+            }
             engine::Log::Warning("the game services' store " + file.string() + " is damaged (" + why +
                                  "); moved aside to " + aside.string() + ", starting afresh");
             if (!ec) continue;
@@ -156,12 +183,43 @@ void LeaderboardStore::OpenFile(const std::filesystem::path& file) {
 }
 
 bool LeaderboardStore::Prepare() {
+    // A write-ahead log: a commit is one append and survives the process being killed (a power cut may
+    // lose the last commits, never the file). A store in memory keeps its own journal.
+    if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr,
+                     nullptr) != SQLITE_OK)
+        return false;
+    // Files of earlier builds lack only the order-number index, which this adds.
     if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     // A file that opens but does not hold our tables' layout counts as damaged too.
-    return sqlite3_exec(db_, "SELECT id, name, discriminator FROM players LIMIT 1", nullptr, nullptr,
-                        nullptr) == SQLITE_OK &&
-           sqlite3_exec(db_, "SELECT board, player, score, seq FROM scores LIMIT 1", nullptr, nullptr,
-                        nullptr) == SQLITE_OK;
+    if (sqlite3_exec(db_, "SELECT id, name, discriminator FROM players LIMIT 1", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_exec(db_, "SELECT board, player, score, seq FROM scores LIMIT 1", nullptr, nullptr,
+                     nullptr) != SQLITE_OK)
+        return false;
+    try {
+        Sync();
+    } catch (const RequestFailedError&) {
+        return false;
+    }
+    return true;
+}
+
+void LeaderboardStore::Sync() const {
+    int64_t version;
+    {
+        Statement s(db_, Prepared("PRAGMA data_version"));
+        s.Row();
+        version = s.Number(0);
+    }
+    if (version == dataVersion_) return;
+    // Another connection to the file committed (or the order was never loaded): read it again.
+    dataVersion_ = -1;
+    std::vector<RankKey> keys;
+    Statement s(db_, Prepared("SELECT score, seq FROM scores WHERE board = ? ORDER BY score DESC, seq ASC"));
+    s.Bind(kTotalScoreBoard);
+    while (s.Row()) keys.push_back({int32_t(s.Number(0)), s.Number(1)});
+    order_.Assign(keys);
+    dataVersion_ = version;
 }
 
 std::string LeaderboardStore::NewId() {
@@ -193,7 +251,7 @@ std::string LeaderboardStore::CreatePlayer() {
     std::string id = NewId();
     while (HasPlayer(id)) id = NewId();
     int discriminator = DrawDiscriminator();
-    Statement(db_, "INSERT INTO players (id, name, discriminator) VALUES (?, ?, ?)")
+    Statement(db_, Prepared("INSERT INTO players (id, name, discriminator) VALUES (?, ?, ?)"))
         .Bind(id)
         .Bind(WithDiscriminator(GeneratedName(), discriminator))
         .Bind(discriminator)
@@ -208,12 +266,12 @@ std::string LeaderboardStore::CreatePlayerNamed(const std::string& serviceName) 
 }
 
 bool LeaderboardStore::HasPlayer(const std::string& id) const {
-    Statement s(db_, "SELECT 1 FROM players WHERE id = ?");
+    Statement s(db_, Prepared("SELECT 1 FROM players WHERE id = ?"));
     return s.Bind(id).Row();
 }
 
 std::string LeaderboardStore::Name(const std::string& id) const {
-    Statement s(db_, "SELECT name FROM players WHERE id = ?");
+    Statement s(db_, Prepared("SELECT name FROM players WHERE id = ?"));
     if (!s.Bind(id).Row()) throw RequestFailedError("no such player");
     return s.Text(0);
 }
@@ -221,15 +279,18 @@ std::string LeaderboardStore::Name(const std::string& id) const {
 std::string LeaderboardStore::Rename(const std::string& id, const std::string& name) {
     std::optional<std::string> valid = ValidName(name);
     if (!valid) throw RequestFailedError(kNameRefusal);
-    Statement s(db_, "SELECT discriminator FROM players WHERE id = ?");
-    if (!s.Bind(id).Row()) throw RequestFailedError("no such player");
-    std::string serviceName = WithDiscriminator(*valid, s.Number(0));
+    std::string serviceName;
+    {
+        Statement s(db_, Prepared("SELECT discriminator FROM players WHERE id = ?"));
+        if (!s.Bind(id).Row()) throw RequestFailedError("no such player");
+        serviceName = WithDiscriminator(*valid, s.Number(0));
+    }
     SetServiceName(id, serviceName);
     return serviceName;
 }
 
 void LeaderboardStore::SetServiceName(const std::string& id, const std::string& serviceName) {
-    Statement(db_, "UPDATE players SET name = ? WHERE id = ?").Bind(serviceName).Bind(id).Run();
+    Statement(db_, Prepared("UPDATE players SET name = ? WHERE id = ?")).Bind(serviceName).Bind(id).Run();
 }
 
 void LeaderboardStore::CheckBoard(const std::string& board) const {
@@ -240,31 +301,55 @@ BoardEntry LeaderboardStore::Submit(const std::string& board, const std::string&
     CheckBoard(board);
     if (!std::isfinite(score) || score != std::floor(score) || score < INT32_MIN || score > INT32_MAX)
         throw RequestFailedError("the score must be a whole number within 32 bits");
-    if (!HasPlayer(id)) throw RequestFailedError("no such player");
-    std::optional<int32_t> stored = ScoreOf(board, id);
-    if (!stored || int32_t(score) > *stored) SetScore(board, id, int32_t(score));
-    return Own(board, id);
+    Sync();
+    std::optional<Entry> entry = Find(board, id);
+    if (!entry) throw RequestFailedError("no such player");
+    if (!entry->key || int32_t(score) > entry->key->score)
+        entry->key = Place(board, id, int32_t(score), entry->key);
+    return {entry->name, int32_t(order_.Before(*entry->key)), double(entry->key->score)};
 }
 
 void LeaderboardStore::SetScore(const std::string& board, const std::string& id, int32_t score) {
+    Sync();
+    std::optional<RankKey> stored;
+    {
+        Statement s(db_, Prepared("SELECT score, seq FROM scores WHERE board = ? AND player = ?"));
+        if (s.Bind(board).Bind(id).Row()) stored = RankKey{int32_t(s.Number(0)), s.Number(1)};
+    }
+    Place(board, id, score, stored);
+}
+
+RankKey LeaderboardStore::Place(const std::string& board, const std::string& id, int32_t score,
+                                std::optional<RankKey> stored) {
     // The sequence number records when the score was reached: an equal score reached later ranks below.
-    Statement(db_,
-              "INSERT INTO scores (board, player, score, seq) VALUES (?, ?, ?, "
-              "(SELECT COALESCE(MAX(seq), 0) + 1 FROM scores)) ON CONFLICT (board, player) DO UPDATE SET "
-              "score = excluded.score, seq = excluded.seq")
-        .Bind(board)
-        .Bind(id)
-        .Bind(int64_t(score))
-        .Run();
+    RankKey key{score, 0};
+    {
+        Statement s(db_,
+                    Prepared("INSERT INTO scores (board, player, score, seq) VALUES (?, ?, ?, "
+                             "(SELECT COALESCE(MAX(seq), 0) + 1 FROM scores)) ON CONFLICT (board, player) "
+                             "DO UPDATE SET score = excluded.score, seq = excluded.seq RETURNING seq"));
+        if (!s.Bind(board).Bind(id).Bind(int64_t(score)).Row())
+            throw RequestFailedError("the store did not keep the score");
+        key.seq = s.Number(0);
+        // Stepped to its end, the statement commits here, reports a failed commit, and lets the log's
+        // automatic checkpoint run; a reset alone would do neither.
+        s.Run();
+    }
+    if (board != kTotalScoreBoard) return key;
+    // Until both steps are done the order counts as unloaded, so a failure in between reloads it.
+    int64_t version = std::exchange(dataVersion_, -1);
+    if (stored) order_.Erase(*stored);
+    order_.Insert(key);
+    dataVersion_ = version;
+    return key;
 }
 
 std::vector<BoardEntry> LeaderboardStore::Top(const std::string& board, int limit) const {
     CheckBoard(board);
     std::vector<BoardEntry> page;
     if (limit <= 0) return page;
-    Statement s(db_,
-                "SELECT p.name, s.score FROM scores s JOIN players p ON p.id = s.player WHERE s.board = ? "
-                "ORDER BY s.score DESC, s.seq ASC LIMIT ?");
+    Statement s(db_, Prepared("SELECT p.name, s.score FROM scores s JOIN players p ON p.id = s.player WHERE "
+                              "s.board = ? ORDER BY s.score DESC, s.seq ASC LIMIT ?"));
     s.Bind(board).Bind(int64_t(limit));
     while (s.Row()) page.push_back({s.Text(0), int32_t(page.size()), double(s.Number(1))});
     return page;
@@ -272,30 +357,39 @@ std::vector<BoardEntry> LeaderboardStore::Top(const std::string& board, int limi
 
 BoardEntry LeaderboardStore::Own(const std::string& board, const std::string& id) const {
     CheckBoard(board);
+    Sync();
+    std::optional<Entry> entry = Find(board, id);
+    if (!entry || !entry->key) throw LeaderboardError(kEntryNotFound, "the player has no score");
+    return {entry->name, int32_t(order_.Before(*entry->key)), double(entry->key->score)};
+}
+
+std::optional<LeaderboardStore::Entry> LeaderboardStore::Find(const std::string& board,
+                                                              const std::string& id) const {
     Statement s(db_,
-                "SELECT p.name, s.score, (SELECT COUNT(*) FROM scores o WHERE o.board = s.board AND "
-                "(o.score > s.score OR (o.score = s.score AND o.seq < s.seq))) FROM scores s JOIN players p "
-                "ON p.id = s.player WHERE s.board = ? AND s.player = ?");
-    if (!s.Bind(board).Bind(id).Row()) throw LeaderboardError(kEntryNotFound, "the player has no score");
-    return {s.Text(0), int32_t(s.Number(2)), double(s.Number(1))};
+                Prepared("SELECT p.name, s.score, s.seq FROM players p LEFT JOIN scores s ON s.board = ? "
+                         "AND s.player = p.id WHERE p.id = ?"));
+    if (!s.Bind(board).Bind(id).Row()) return std::nullopt;
+    Entry entry{s.Text(0), std::nullopt};
+    if (!s.Null(1)) entry.key = RankKey{int32_t(s.Number(1)), s.Number(2)};
+    return entry;
 }
 
 std::optional<int32_t> LeaderboardStore::ScoreOf(const std::string& board, const std::string& id) const {
-    Statement s(db_, "SELECT score FROM scores WHERE board = ? AND player = ?");
+    Statement s(db_, Prepared("SELECT score FROM scores WHERE board = ? AND player = ?"));
     if (!s.Bind(board).Bind(id).Row()) return std::nullopt;
     return int32_t(s.Number(0));
 }
 
 std::optional<std::string> LeaderboardStore::Meta(const std::string& key) const {
-    Statement s(db_, "SELECT value FROM meta WHERE key = ?");
+    Statement s(db_, Prepared("SELECT value FROM meta WHERE key = ?"));
     if (!s.Bind(key).Row()) return std::nullopt;
     return s.Text(0);
 }
 
 void LeaderboardStore::SetMeta(const std::string& key, const std::string& value) {
     Statement(db_,
-              "INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = "
-              "excluded.value")
+              Prepared("INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = "
+                       "excluded.value"))
         .Bind(key)
         .Bind(value)
         .Run();

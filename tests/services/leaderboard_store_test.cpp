@@ -1,10 +1,18 @@
-// The game services' store: best scores, ranks and ties, pages, discriminators, the name rule and a
-// damaged file.
+// The game services' store: best scores, ranks and ties, pages, discriminators, the name rule, a damaged
+// file, a file of the earlier layout, two connections to one file and a store killed while it writes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 
+#include "game/temp_data_dir.hpp"
 #include "services/leaderboard_store.hpp"
 
 namespace {
@@ -38,6 +46,50 @@ TEST(LeaderboardStore, RanksByScoreThenByWhenTheScoreWasReached) {
     // A now reaches 200 after B: it ranks below B.
     store.Submit(kBoard, a, 200);
     EXPECT_EQ(store.Own(kBoard, a).rank, 1);
+}
+
+TEST(LeaderboardStore, AnEqualOrLowerScoreSubmittedAgainKeepsThePlace) {
+    LeaderboardStore store;
+    std::string a = store.CreatePlayerNamed("A#0001"), b = store.CreatePlayerNamed("B#0002");
+    store.Submit(kBoard, a, 100);
+    store.Submit(kBoard, b, 100);
+    EXPECT_EQ(store.Submit(kBoard, a, 100), (BoardEntry{"A#0001", 0, 100}));
+    EXPECT_EQ(store.Submit(kBoard, a, 40), (BoardEntry{"A#0001", 0, 100}));
+    EXPECT_EQ(store.Own(kBoard, b).rank, 1);
+}
+
+// Every place the store reports, against counting the better entries, on a board of heavy ties.
+TEST(LeaderboardStore, PlacesEveryPlayerAsCountingTheBetterScoresWould) {
+    LeaderboardStore store;
+    std::vector<std::string> ids;
+    std::map<std::string, std::string> idOf;  // by name
+    for (int i = 0; i < 1500; ++i) {
+        ids.push_back(store.CreatePlayerNamed("P" + std::to_string(i) + "#0001"));
+        idOf[store.Name(ids.back())] = ids.back();
+    }
+    std::map<std::string, std::pair<int, int>> best;  // id -> (score, when it was reached)
+    auto place = [&](const std::string& id) {
+        auto [score, when] = best.at(id);
+        return int(std::count_if(best.begin(), best.end(), [score = score, when = when](const auto& other) {
+            return other.second.first > score || (other.second.first == score && other.second.second < when);
+        }));
+    };
+    std::mt19937 random(21);
+    for (int when = 0; when < 6000; ++when) {
+        const std::string& id = ids[random() % ids.size()];
+        int score = int(random() % 40) * 10;
+        BoardEntry entry = store.Submit(kBoard, id, score);
+        auto it = best.find(id);
+        if (it == best.end() || score > it->second.first) best[id] = {score, when};
+        ASSERT_EQ(entry.score, best[id].first);
+        if (when % 7 == 0) {
+            ASSERT_EQ(entry.rank, place(id)) << when;
+        }
+    }
+    for (const auto& [id, kept] : best) ASSERT_EQ(store.Own(kBoard, id).rank, place(id));
+    std::vector<BoardEntry> top = store.Top(kBoard, 100);
+    ASSERT_EQ(top.size(), 100u);
+    for (const BoardEntry& entry : top) EXPECT_EQ(entry.rank, place(idOf.at(entry.playerName)));
 }
 
 TEST(LeaderboardStore, PagesStopAtTheLimit) {
@@ -144,6 +196,133 @@ TEST(LeaderboardStore, KeepsItsFileAndMovesADamagedOneAside) {
         if (entry.path().filename().string().rfind("game-services.db.damaged-", 0) == 0) ++aside;
     EXPECT_EQ(aside, 1);
     std::filesystem::remove_all(dir);
+}
+
+// The statements today's layout was written with: no order-number index, a rollback journal.
+void WriteEarlierLayout(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const char* sql =
+        "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY KEY, name TEXT NOT NULL, discriminator INTEGER "
+        "NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS scores (board TEXT NOT NULL, player TEXT NOT NULL, score INTEGER NOT "
+        "NULL, "
+        "seq INTEGER NOT NULL, PRIMARY KEY (board, player));"
+        "CREATE INDEX IF NOT EXISTS scores_rank ON scores (board, score DESC, seq);"
+        "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+        "INSERT INTO players VALUES ('aaaa', 'Ann#0001', 1), ('bbbb', 'Bo#0002', 2), ('cccc', 'Cy#0003', 3), "
+        "('dddd', 'Di#0004', 4);"
+        // Bo reached 300 before Ann; Cy has no score yet.
+        "INSERT INTO scores VALUES ('Total_Score', 'aaaa', 300, 7), ('Total_Score', 'bbbb', 300, 5), "
+        "('Total_Score', 'dddd', 900, 6);"
+        // The game keeps its local player, the HTTP client and the server their ids and tokens.
+        "INSERT INTO meta VALUES ('local_player', 'aaaa'), ('token 0f0f', 'bbbb'), "
+        "('http_player_id http://127.0.0.1:8470', 'cccc'), ('http_player_token http://127.0.0.1:8470', "
+        "'ab12');";
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+TEST(LeaderboardStore, OpensAFileOfTheEarlierLayoutWithItsBoardAndKeys) {
+    TempDataDir dir("lb-earlier");
+    auto file = dir.path / "game-services.db";
+    WriteEarlierLayout(file);
+    for (int reopen = 0; reopen < 2; ++reopen) {
+        LeaderboardStore store(file);
+        ASSERT_TRUE(store.Persistent());
+        if (reopen == 0) {
+            EXPECT_EQ(
+                store.Top(kBoard, 10),
+                (std::vector<BoardEntry>{{"Di#0004", 0, 900}, {"Bo#0002", 1, 300}, {"Ann#0001", 2, 300}}));
+            EXPECT_EQ(store.Own(kBoard, "aaaa").rank, 2);
+            EXPECT_EQ(store.Meta("local_player"), "aaaa");
+            EXPECT_EQ(store.Meta("token 0f0f"), "bbbb");
+            EXPECT_EQ(store.Meta("http_player_id http://127.0.0.1:8470"), "cccc");
+            EXPECT_EQ(store.Meta("http_player_token http://127.0.0.1:8470"), "ab12");
+            // A score reached now comes after every order number of the old file.
+            EXPECT_EQ(store.Submit(kBoard, "cccc", 300).rank, 3);
+            EXPECT_EQ(store.Submit(kBoard, "bbbb", 900).rank, 1);
+        }
+        EXPECT_EQ(store.Own(kBoard, "cccc").rank, 3);
+        EXPECT_EQ(store.Own(kBoard, "bbbb").rank, 1);
+        EXPECT_EQ(store.Name("dddd"), "Di#0004");
+    }
+    for (auto& entry : std::filesystem::directory_iterator(dir.path))
+        EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos);
+}
+
+// The embedded board and the HTTP client may each open the file; a change through one is seen by the other.
+TEST(LeaderboardStore, PlacesChangesMadeThroughAnotherConnection) {
+    TempDataDir dir("lb-two");
+    auto file = dir.path / "game-services.db";
+    LeaderboardStore first(file, 1), second(file, 2);
+    std::string a = first.CreatePlayer(), b = second.CreatePlayer();
+    first.Submit(kBoard, a, 50);
+    EXPECT_EQ(second.Submit(kBoard, b, 80).rank, 0);
+    EXPECT_EQ(first.Own(kBoard, a).rank, 1);
+    first.Submit(kBoard, a, 90);
+    EXPECT_EQ(second.Own(kBoard, b).rank, 1);
+    EXPECT_EQ(second.Top(kBoard, 1).at(0).score, 90);
+}
+
+// Each commit appends to the log; the store must fold it back into the file as it goes.
+TEST(LeaderboardStore, KeepsItsLogShortThroughManyImprovements) {
+    TempDataDir dir("lb-log");
+    auto file = dir.path / "game-services.db";
+    LeaderboardStore store(file);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20; ++i) ids.push_back(store.CreatePlayer());
+    for (int n = 0; n < 3000; ++n) store.Submit(kBoard, ids[size_t(n) % ids.size()], n);
+    auto log = file;
+    log += "-wal";
+    // Without checkpoints 3,000 commits of several pages each would pass 40 MB.
+    EXPECT_LT(std::filesystem::file_size(log), 8u << 20);
+}
+
+// A child process submits and reports each score once Submit has returned; it is killed mid-stream.
+TEST(LeaderboardStore, KeepsEveryAcknowledgedScoreWhenKilled) {
+    TempDataDir dir("lb-kill");
+    auto file = dir.path / "game-services.db";
+    std::vector<std::string> ids;
+    {
+        LeaderboardStore store(file);
+        for (int i = 0; i < 40; ++i) ids.push_back(store.CreatePlayer());
+    }
+    for (int round = 0; round < 4; ++round) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const int base = round * 1000000;
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(pipeFds[0]);
+            LeaderboardStore store(file, uint64_t(round));
+            for (int n = 0;; ++n) {
+                store.Submit(kBoard, ids[size_t(n) % ids.size()], base + n);
+                if (write(pipeFds[1], &n, sizeof n) != sizeof n) _exit(1);
+            }
+        }
+        close(pipeFds[1]);
+        std::map<size_t, int> acknowledged;  // player -> the best score acknowledged
+        int n = 0;
+        const int killAfter = 150 + round * 97;
+        for (int got = 0; read(pipeFds[0], &n, sizeof n) == sizeof n;) {
+            acknowledged[size_t(n) % ids.size()] = base + n;
+            if (++got == killAfter) kill(pid, SIGKILL);
+        }
+        close(pipeFds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        LeaderboardStore store(file);
+        ASSERT_TRUE(store.Persistent());
+        for (const auto& [player, score] : acknowledged)
+            ASSERT_GE(store.ScoreOf(kBoard, ids[player]).value_or(-1), score) << "round " << round;
+    }
+    for (auto& entry : std::filesystem::directory_iterator(dir.path))
+        EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos);
 }
 
 }  // namespace

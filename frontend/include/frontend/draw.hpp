@@ -27,9 +27,6 @@ struct WorldDrawable {
 // of their objects (then of the components).
 std::vector<WorldDrawable> WorldDrawOrder(const engine::World& world);
 
-// The draw list with the world-space elements first, each part in the engine's order.
-std::vector<engine::DrawItem> UiDrawOrder(std::vector<engine::DrawItem> items);
-
 class SceneDrawer {
 public:
     SceneDrawer(SDL_Renderer* renderer, SpriteCache& sprites, TextCache& texts, FontSet& fonts)

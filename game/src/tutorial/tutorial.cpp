@@ -18,9 +18,10 @@ constexpr float kBoxBob = 0.5f;
 constexpr float kBoxBobRate = 5;
 constexpr float kLinger = 5;  // seconds the last message stays up
 
+// The hint runs on scaled time: while the game stands still (the settings open) its keys do nothing.
 bool KeyPressed(engine::World& world, char key) {
     auto* input = world.Find<engine::Input>();
-    return input && input->KeyPressed(key);
+    return input && world.Time().timeScale > 0 && input->KeyPressed(key);
 }
 
 }  // namespace

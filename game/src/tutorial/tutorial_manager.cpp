@@ -26,6 +26,12 @@ void ShowIfSet(const engine::Ref<engine::Image>& halo, bool shown) {
     if (auto* image = halo.Get()) image->Owner().SetActive(shown);
 }
 
+// A halo without a target stays as its step set it.
+bool TargetShown(const engine::Ref<engine::Entity>& target) {
+    const engine::Entity* e = target.Get();
+    return !e || e->Active();
+}
+
 }  // namespace
 
 std::string TutorialStepName(TutorialStep step) {
@@ -125,13 +131,23 @@ void TutorialManager::OnFrame() {
         const float bob = kArrowBob * float(std::sin(kArrowBobRate * t));
         arrow->SetPosition(arrowTargets[index]->Position() + kUp * kArrowLift + kUp * bob);
     }
-    const std::pair<const engine::Ref<engine::Image>*, const engine::Ref<engine::Entity>*> pulsing[] = {
-        {&haloImage, &haloTarget}, {&haloImage2, &haloTarget2}, {&haloImage3, &haloTarget3}};
-    for (auto [halo, target] : pulsing) {
-        engine::Image* image = halo->Get();
-        if (!image || !image->Owner().ActiveSelf()) continue;
+    const struct {
+        const engine::Ref<engine::Image>& halo;
+        const engine::Ref<engine::Entity>& target;
+        TutorialStep step;
+    } pulsing[] = {{haloImage, haloTarget, TutorialStep::OpenMarket},
+                   {haloImage2, haloTarget2, TutorialStep::BuyFromMarket},
+                   {haloImage3, haloTarget3, TutorialStep::BuyItem}};
+    for (const auto& p : pulsing) {
+        engine::Image* image = p.halo.Get();
+        if (!image) continue;
+        // The step's ring goes with its target: hidden while the target is (a market closed at its buy
+        // step), back once it shows again.
+        if (p.step == currentStep && image->Owner().ActiveSelf() != TargetShown(p.target))
+            image->Owner().SetActive(!image->Owner().ActiveSelf());
+        if (!image->Owner().ActiveSelf()) continue;
         image->color.a = HaloAlpha(t);
-        if (const engine::Entity* followed = target->Get()) MoveOnto(image->Owner(), *followed);
+        if (const engine::Entity* followed = p.target.Get()) MoveOnto(image->Owner(), *followed);
     }
 }
 

@@ -3,18 +3,25 @@
 // "Name#NNNN" (the discriminator is drawn once, at creation, and kept through renames); the one board
 // "Total_Score" with each player's best whole score, ranked by score, best first, then by the order in
 // which the scores were reached. The embedded backend uses it directly and a server can serve it.
+// A place on the board is read from the board's order kept in memory (loaded at the start and again
+// whenever another connection has changed the file), so it costs the same at any rank and board size.
+// Every change is committed before its call returns and survives the process being killed.
 // Not thread-safe: one caller at a time.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/random.hpp"
 #include "services/game_services.hpp"
+#include "services/rank_index.hpp"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace services {
 
@@ -65,8 +72,21 @@ public:
     void SetMeta(const std::string& key, const std::string& value);
 
 private:
+    struct Entry {
+        std::string name;
+        std::optional<RankKey> key;  // none while the player has no score
+    };
+
     void OpenFile(const std::filesystem::path& file);
+    void Close();
     bool Prepare();
+    sqlite3_stmt* Prepared(const char* sql) const;
+    // Reloads the board's order when the file changed under another connection.
+    void Sync() const;
+    std::optional<Entry> Find(const std::string& board, const std::string& id) const;
+    // Stores the score with the next order number, in the file and in the order; returns its key.
+    RankKey Place(const std::string& board, const std::string& id, int32_t score,
+                  std::optional<RankKey> stored);
     std::string NewId();
     int DrawDiscriminator();
     std::string GeneratedName();
@@ -74,6 +94,9 @@ private:
 
     sqlite3* db_ = nullptr;
     bool persistent_ = false;
+    mutable std::unordered_map<std::string_view, sqlite3_stmt*> statements_;  // by their text, kept prepared
+    mutable RankIndex order_;                                                 // the board "Total_Score"
+    mutable int64_t dataVersion_ = -1;  // the file's version the order was loaded at; -1 before
     engine::Random random_;
 };
 

@@ -1,0 +1,71 @@
+#include "board_builder.hpp"
+
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "services/embedded_game_services.hpp"
+#include "services/leaderboard_store.hpp"
+
+namespace bench {
+
+namespace {
+
+std::string Hex(const unsigned char* bytes, size_t n) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 15];
+    }
+    return out;
+}
+
+// The board server keeps only a token's SHA-256, under this key.
+std::string TokenKey(const std::string& token) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest);
+    return "token " + Hex(digest, sizeof digest);
+}
+
+}  // namespace
+
+int32_t BoardScore(double u) {
+    return int32_t(1000 * u * u) * 10;
+}
+
+std::vector<BoardPlayer> BuildBoard(const BoardSpec& spec, const std::function<void(int)>& progress) {
+    std::filesystem::create_directories(spec.dir);
+    services::LeaderboardStore store(spec.dir / services::kGameServicesDb, spec.seed);
+    std::mt19937_64 random(spec.seed);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    std::vector<std::string> ids;
+    ids.reserve(size_t(spec.players));
+    for (int i = 0; i < spec.players; ++i) {
+        ids.push_back(store.CreatePlayer());
+        if (progress && (i + 1) % 10000 == 0) progress(i + 1);
+    }
+    // The order numbers follow the order of the scores' arrival, which is random against the scores.
+    std::vector<size_t> order(ids.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<int32_t> scores(ids.size());
+    for (size_t i : order) {
+        scores[i] = BoardScore(uniform(random));
+        store.SetScore(services::kTotalScoreBoard, ids[i], scores[i]);
+    }
+    std::vector<BoardPlayer> out;
+    std::shuffle(order.begin(), order.end(), random);
+    for (size_t k = 0; k < std::min(order.size(), size_t(std::max(spec.tokens, 0))); ++k) {
+        unsigned char bytes[32];
+        for (auto& b : bytes) b = static_cast<unsigned char>(random());
+        BoardPlayer player{ids[order[k]], Hex(bytes, sizeof bytes), scores[order[k]]};
+        store.SetMeta(TokenKey(player.token), player.id);
+        out.push_back(std::move(player));
+    }
+    return out;
+}
+
+}  // namespace bench
