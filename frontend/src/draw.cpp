@@ -43,10 +43,9 @@ SDL_FRect Fit(SDL_FRect r, float aspect) {
     return {r.x, r.y + (r.h - h) / 2, r.w, h};
 }
 
-bool OnScreen(SDL_Renderer* renderer, float cx, float cy, float radius) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
-    return cx + radius >= 0 && cy + radius >= 0 && cx - radius <= float(w) && cy - radius <= float(h);
+bool OnScreen(SDL_Point size, float cx, float cy, float radius) {
+    return cx + radius >= 0 && cy + radius >= 0 && cx - radius <= float(size.x) &&
+           cy - radius <= float(size.y);
 }
 
 SDL_Vertex Vertex(engine::Vec2 p, SDL_Color c, float u = 0, float v = 0) {
@@ -94,6 +93,22 @@ void SceneDrawer::Draw(engine::World& world) {
     }
     DrawAll(world);
     DrawRefusal(world);
+}
+
+void SceneDrawer::Prefetch(engine::World& world, int w, int h) {
+    plannedW_ = w;
+    plannedH_ = h;
+    dry_ = true;
+    sprites_.Collect();
+    DrawAll(world);
+    dry_ = false;
+    sprites_.RasteriseCollectedInBackground();
+}
+
+SDL_Point SceneDrawer::OutputSize() const {
+    SDL_Point size{plannedW_, plannedH_};
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &size.x, &size.y);
+    return size;
 }
 
 // A scene that could not be loaded says so over the one that stayed, for a few seconds.
@@ -164,7 +179,7 @@ void SceneDrawer::DrawSprite(const engine::SpriteRenderer& sprite, const engine:
     const float h = std::fabs(sprite.size.y * scale.y) * ppu;
     if (w < 0.5f || h < 0.5f) return;
     const engine::Vec2 c = camera.WorldToScreen(e.Position().Xy());
-    if (!OnScreen(renderer_, c.x, c.y, std::hypot(w, h) / 2)) return;
+    if (!OnScreen(OutputSize(), c.x, c.y, std::hypot(w, h) / 2)) return;
     ++counts_.sprites;
     SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
     // A frame (a speech bubble, a panel) keeps round corners when it is upright.

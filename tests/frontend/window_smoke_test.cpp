@@ -501,6 +501,37 @@ TEST_F(WindowSmoke, TheGameAskingToQuitEndsTheWindow) {
     EXPECT_EQ(calls.quits, 1) << "the quit calls run before the window closes";
 }
 
+// A first scene built while the window opens has its sprites rasterised while the renderer is made; its
+// first frame is the same, pixel for pixel, as that of the scene built after the opening.
+TEST_F(WindowSmoke, AFirstSceneBuiltWhileTheWindowOpensDrawsTheSame) {
+    OPEN_OR_SKIP();
+    w_->LoadSceneNow("MainMenuScene");
+    const frontend::Capture after = Frame();
+    window_.reset();
+    w_.reset();
+    SetUp();
+    frontend::WindowOptions options;
+    options.spriteDir = content::DataDir() + "/sprites";
+    options.fixedFrameTime = 1.0f / 60;
+    options.buildScene = [this] {
+        w_->LoadSceneNow("MainMenuScene");
+        return true;
+    };
+    std::string error;
+    window_ = frontend::Window::Open(*w_, options, error);
+    ASSERT_TRUE(window_) << error;
+    const frontend::Capture during = Frame();
+    ASSERT_FALSE(during.Empty());
+    EXPECT_EQ(during.width, after.width);
+    EXPECT_TRUE(during.rgba == after.rgba);
+
+    window_.reset();
+    options.buildScene = [] { return false; };
+    error = "untouched";
+    EXPECT_FALSE(frontend::Window::Open(*w_, options, error));
+    EXPECT_EQ(error, "") << "the builder has said why";
+}
+
 TEST_F(WindowSmoke, SoundsAreGivenToTheEngine) {
     OPEN_OR_SKIP();
     EXPECT_TRUE(window_->SoundOpen());

@@ -8,6 +8,9 @@ namespace game {
 
 namespace {
 
+constexpr const char* kMusicKey = "Music";
+constexpr const char* kSoundKey = "Sound";
+constexpr const char* kVibrationKey = "Vibration";
 constexpr float kOnDb = 0;
 constexpr float kOffDb = -80;
 
@@ -41,15 +44,15 @@ void SettingsManager::OnStart() {
     UpdateButtonVisuals();
     // The buttons may outlive this component within the frame it is destroyed in.
     musicButton->AddListener(engine::WhileAlive(
-        this, [](SettingsManager& m) { m.ToggleSetting("Music", m.musicOnImage, m.musicOffImage); }));
+        this, [](SettingsManager& m) { m.ToggleSetting(kMusicKey, m.musicOnImage, m.musicOffImage); }));
     soundButton->AddListener(engine::WhileAlive(
-        this, [](SettingsManager& m) { m.ToggleSetting("Sound", m.soundOnImage, m.soundOffImage); }));
+        this, [](SettingsManager& m) { m.ToggleSetting(kSoundKey, m.soundOnImage, m.soundOffImage); }));
     vibrationButton->AddListener(engine::WhileAlive(this, [](SettingsManager& m) {
-        m.ToggleSetting("Vibration", m.vibrationOnImage, m.vibrationOffImage);
+        m.ToggleSetting(kVibrationKey, m.vibrationOnImage, m.vibrationOffImage);
     }));
     engine::Prefs& prefs = TheWorld().Preferences();
-    audioMixer->SetMixerDb("MusicVolume", IsOn(prefs, "Music") ? kOnDb : kOffDb);
-    audioMixer->SetMixerDb("SFXVolume", IsOn(prefs, "Sound") ? kOnDb : kOffDb);
+    audioMixer->SetMixerDb("MusicVolume", IsOn(prefs, kMusicKey) ? kOnDb : kOffDb);
+    audioMixer->SetMixerDb("SFXVolume", IsOn(prefs, kSoundKey) ? kOnDb : kOffDb);
 }
 
 void SettingsManager::OpenSettings() {
@@ -73,19 +76,19 @@ void SettingsManager::ToggleSetting(const std::string& key, engine::Ref<engine::
     prefs.SetInt(key, wasOn ? 0 : 1);
     prefs.Save();
     Show(onImage, offImage, !wasOn);
-    if (key == "Music")
+    if (key == kMusicKey)
         audioMixer->SetMixerDb("MusicVolume", wasOn ? kOffDb : kOnDb);
-    else if (key == "Sound")
+    else if (key == kSoundKey)
         audioMixer->SetMixerDb("SFXVolume", wasOn ? kOffDb : kOnDb);
-    else if (key == "Vibration")
+    else if (key == kVibrationKey)
         TheWorld().Use<engine::Device>().Vibrate();
 }
 
 void SettingsManager::UpdateButtonVisuals() {
     engine::Prefs& prefs = TheWorld().Preferences();
-    Show(musicOnImage, musicOffImage, IsOn(prefs, "Music"));
-    Show(soundOnImage, soundOffImage, IsOn(prefs, "Sound"));
-    Show(vibrationOnImage, vibrationOffImage, IsOn(prefs, "Vibration"));
+    Show(musicOnImage, musicOffImage, IsOn(prefs, kMusicKey));
+    Show(soundOnImage, soundOffImage, IsOn(prefs, kSoundKey));
+    Show(vibrationOnImage, vibrationOffImage, IsOn(prefs, kVibrationKey));
 }
 
 }  // namespace game

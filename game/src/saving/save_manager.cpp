@@ -6,18 +6,15 @@
 #include "engine/format.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "game/ads/ad_manager.hpp"
-#include "game/counter/money.hpp"
-#include "game/floor/conveyor_belt.hpp"
-#include "game/floor/drag_all.hpp"
-#include "game/floor/item_data.hpp"
+#include "game/saving/saved_keys.hpp"
+#include "game/saving/saved_part.hpp"
 #include "game/saving/stored_record.hpp"
-#include "game/shift/day_system.hpp"
-#include "game/shift/penalty_bar_manager.hpp"
 
 namespace game {
 
 namespace {
+
+constexpr const char* kMoneyKey = "Money";  // set by the pause-or-quit save; nothing reads it
 
 // More entries than any real game holds: such a record is not one this program wrote.
 constexpr size_t kMaxSavedObjects = 10000;
@@ -33,14 +30,25 @@ const char* DamageOf(const SaveData& data) {
     return nullptr;
 }
 
-void DestroyChildren(engine::World& world, engine::Entity* parent) {
-    if (!parent) return;
-    for (engine::Entity* child : parent->Children()) world.Destroy(child);
+void ClearSavedGame(engine::Prefs& prefs) {
+    for (const char* key : kSavedGameKeys) prefs.Delete(key);
+    prefs.Save();
+    engine::Log::Info("Save data cleared.");
+}
+
+SaveManager::AdRoad& TheAdRoad() {
+    static SaveManager::AdRoad road = nullptr;
+    return road;
 }
 
 }  // namespace
 
 decltype(SaveManager::Instance) SaveManager::Instance;
+
+bool SaveManager::JoinAdRoad(AdRoad road) {
+    TheAdRoad() = road;
+    return true;
+}
 
 void SaveManager::SetDayEntry(std::vector<int32_t>& list, int day, int value) {
     if (day < 1 || day > kMaxStoredDay) return;
@@ -72,9 +80,8 @@ std::optional<SaveData> SaveManager::LoadGameData() {
     auto& prefs = TheWorld().Preferences();
     engine::json::Limits limits;
     limits.maxListLength = size_t(kMaxStoredDay);  // the per-day lists hold one entry a day
-    auto stored = ReadStoredRecord<SaveData>(prefs, kSaveKey, DamageOf, limits);
-    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-    // lines.
+    auto stored = ReadStoredRecord<SaveData>(prefs, kSaveDataKey, DamageOf, limits);
+    // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
     if (!stored.present) engine::Log::Info("[SaveManager] SaveData bulunamadý.");
     if (stored.record) engine::Log::Info("Game loaded: " + stored.text);
     return std::move(stored.record);
@@ -83,30 +90,20 @@ std::optional<SaveData> SaveManager::LoadGameData() {
 void SaveManager::WriteRecord(const SaveData& data, bool logSaved) {
     const std::string json = engine::json::ToText(data);
     auto& prefs = TheWorld().Preferences();
-    prefs.SetString(kSaveKey, json);
+    prefs.SetString(kSaveDataKey, json);
     prefs.Save();
     if (logSaved) engine::Log::Info("Game saved: " + json);
 }
 
-void SaveManager::CapturePhysicalState(SaveData& data) const {
-    data.products.clear();
-    if (engine::Entity* table = tableContainer.Get()) {
-        for (engine::Entity* child : table->Children()) {
-            if (child->PendingDestroy()) continue;  // taken this frame
-            data.products.push_back({ProductNameKey(child->Name()), SavedVector3::From(child->Position()),
-                                     SavedVector3::From(SavedScaleOf(TheWorld(), *child))});
-        }
-    }
-    auto& world = TheWorld();
-    auto* bar = world.FindFirst<PenaltyBarManager>();
-    data.wrongProductCount = bar ? bar->GetWrongCount() : 0;
-    data.remainingConveyorCooldown =
-        ConveyorBelt::Instance ? ConveyorBelt::Instance->GetRemainingCooldown() : 0;
-    data.pendingMoney.clear();
-    for (Money* pile : world.FindAll<Money>(true)) {
-        if (pile->PendingDestroy() || pile->Owner().PendingDestroy()) continue;  // banked this frame
-        data.pendingMoney.push_back({pile->Amount(), SavedVector3::From(pile->Owner().Position())});
-    }
+SaveScene SaveManager::Scene(const std::map<std::string, std::string>& productTemplates) {
+    return {TheWorld(), tableContainer.Get(), moneyContainer.Get(), moneyPrefab, productTemplates};
+}
+
+void SaveManager::SaveParts(SaveKind kind, SaveData& data) {
+    static const std::map<std::string, std::string> kNoTemplates;
+    const SaveScene scene = Scene(kNoTemplates);
+    for (const auto& [place, part] : SavedParts())
+        if (part.save) part.save(scene, kind, data);
 }
 
 void SaveManager::SaveGameData(int currentDay, int totalMoney, bool dayEnded, float remainingTime,
@@ -123,13 +120,9 @@ void SaveManager::SaveGameData(int currentDay, int totalMoney, bool dayEnded, fl
     data.dayStartMoney = dayStartMoney;
     SetDayEntry(data.dailyEarnings, currentDay, todayEarning);
     SetDayEntry(data.taxAmounts, currentDay, taxAmt);
-    CapturePhysicalState(data);
     data.gameLost = gameLostFlag;
     engine::Log::Info("[SaveManager] GameLost flag: " + engine::ToText(gameLostFlag));
-    if (DaySystem::Instance) {
-        data.statistics = DaySystem::Instance->statistics;
-        data.finalScore = DaySystem::Instance->CalculateFinalScore();
-    }
+    SaveParts(SaveKind::Running, data);
     WriteRecord(data, true);
 }
 
@@ -137,12 +130,7 @@ bool SaveManager::SaveAfterDayEnd() {
     if (isTutorialMode) return true;
     auto data = LoadGameData();
     if (!data) return false;
-    CapturePhysicalState(*data);
-    // Piles banked after the end raise totalEarnings: without them a relaunch would lose that money.
-    if (DaySystem::Instance) {
-        data->statistics.TakeGameTotals(DaySystem::Instance->statistics);
-        data->finalScore = DaySystem::Instance->CalculateFinalScore();
-    }
+    SaveParts(SaveKind::AfterDayEnd, *data);
     WriteRecord(*data, true);
     return true;
 }
@@ -159,8 +147,8 @@ void SaveManager::SaveHelperObjectStates() {
     SaveData data = LoadGameData().value_or(SaveData{});
     data.helperObjects = std::move(helpers);
     auto& prefs = TheWorld().Preferences();
-    prefs.SetString(kSaveKey, engine::json::ToText(data));
-    prefs.SetInt("Money", 5);
+    prefs.SetString(kSaveDataKey, engine::json::ToText(data));
+    prefs.SetInt(kMoneyKey, 5);
     prefs.Save();
 }
 
@@ -169,23 +157,9 @@ void SaveManager::SaveHelperObjectStates() {
 void SaveManager::RestoreGameData(const std::map<std::string, std::string>& prefabs) {
     auto data = LoadGameData();
     if (!data) return;
-    auto& world = TheWorld();
-    engine::Entity* table = tableContainer.Get();
-    DestroyChildren(world, table);
-    for (const auto& product : data->products) {
-        auto it = prefabs.find(product.productId);
-        if (it == prefabs.end() || !world.HasTemplate(it->second)) continue;
-        engine::Entity& made =
-            world.Instantiate(it->second, product.position.ToVec3(), /*rotation=*/0, table);
-        made.SetLocalScale(product.scale.ToVec3());
-    }
-    engine::Entity* money = moneyContainer.Get();
-    DestroyChildren(world, money);
-    if (moneyPrefab.empty() || !world.HasTemplate(moneyPrefab)) return;
-    for (const auto& pile : data->pendingMoney) {
-        engine::Entity& made = world.Instantiate(moneyPrefab, pile.position.ToVec3(), /*rotation=*/0, money);
-        if (auto* cash = made.Get<Money>()) cash->SetAmount(pile.amount);
-    }
+    const SaveScene scene = Scene(prefabs);
+    for (const auto& [place, part] : SavedParts())
+        if (part.restore) part.restore(scene, *data);
 }
 
 void SaveManager::RestoreHelperObjectStates() {
@@ -204,18 +178,23 @@ void SaveManager::RestoreHelperObjectStates() {
 }
 
 void SaveManager::ClearTableContainer() {
-    DestroyChildren(TheWorld(), tableContainer.Get());
+    if (engine::Entity* table = tableContainer.Get())
+        for (engine::Entity* child : table->Children()) TheWorld().Destroy(child);
 }
 
 // ---------------------------------------------------------------- clearing, purchases, resets
 
 void SaveManager::ClearSave() {
-    auto& prefs = TheWorld().Preferences();
-    prefs.Delete(kSaveKey);
-    prefs.Delete("TotalMoney");
-    prefs.Delete("AdWatched");
-    prefs.Save();
-    engine::Log::Info("Save data cleared.");
+    ClearSavedGame(TheWorld().Preferences());
+}
+
+void SaveManager::ClearSaveAndLoad(engine::World& world, int sceneId) {
+    // Without a save manager the keys go all the same, so the load never brings a cleared game back.
+    if (Instance)
+        Instance->ClearSave();
+    else
+        ClearSavedGame(world.Preferences());
+    world.LoadScene(sceneId);
 }
 
 bool SaveManager::HasPurchasedItem(const std::string& itemID) {
@@ -234,18 +213,16 @@ void SaveManager::MarkItemAsPurchased(const std::string& itemID) {
 }
 
 void SaveManager::HardResetAndBootAsFresh() {
-    const int scene = TheWorld().ActiveSceneIndex();
-    if (AdManager::Instance)
-        AdManager::Instance->ShowInterstitialAd(scene);
-    else
-        AdManager::ClearSaveAndLoad(TheWorld(), scene);
+    LeaveTo(TheWorld().ActiveSceneIndex());
 }
 
 void SaveManager::HardResetAndBootToMainMenu() {
-    if (AdManager::Instance)
-        AdManager::Instance->ShowInterstitialAd(0);
-    else
-        AdManager::ClearSaveAndLoad(TheWorld(), 0);
+    LeaveTo(0);
+}
+
+void SaveManager::LeaveTo(int sceneId) {
+    AdRoad road = TheAdRoad();
+    if (!road || !road(sceneId)) ClearSaveAndLoad(TheWorld(), sceneId);
 }
 
 }  // namespace game

@@ -34,6 +34,20 @@ int32_t Saturate(int64_t value) {
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// After the day's end only the game totals move: piles banked then raise totalEarnings, and without them a
+// relaunch would lose that money; the ended day's counters stay those of its report.
+void SaveStatistics(const SaveScene&, SaveKind kind, SaveData& data) {
+    if (!DaySystem::Instance) return;
+    if (kind == SaveKind::AfterDayEnd)
+        data.statistics.TakeGameTotals(DaySystem::Instance->statistics);
+    else
+        data.statistics = DaySystem::Instance->statistics;
+    data.finalScore = DaySystem::Instance->CalculateFinalScore();
+}
+
+[[maybe_unused]] const bool kStatisticsSaved =
+    JoinSavedParts(SavedPartPlace::DayStatistics, {&SaveStatistics});
+
 }  // namespace
 
 decltype(DaySystem::Instance) DaySystem::Instance;
@@ -82,9 +96,12 @@ engine::Result<DifficultyTable> ReadDifficultyTable(const std::filesystem::path&
 
 // ---------------------------------------------------------------- texts and arithmetic
 
+std::pair<int, int> DaySystem::ClockParts(float seconds) {
+    return {engine::FloorToInt(seconds / 60.0f), engine::FloorToInt(std::fmod(seconds, 60.0f))};
+}
+
 std::string DaySystem::ClockText(float seconds) {
-    const int minutes = engine::FloorToInt(seconds / 60.0f);
-    const int rest = engine::FloorToInt(std::fmod(seconds, 60.0f));
+    const auto [minutes, rest] = ClockParts(seconds);
     return engine::Format("{0}:{1:D2}", minutes, rest);
 }
 
@@ -273,7 +290,11 @@ std::map<std::string, std::string> DaySystem::ProductTemplateMap() const {
 // ---------------------------------------------------------------- the day cycle
 
 void DaySystem::ShowClock() {
-    if (dayTimerText) dayTimerText->SetText(ClockText(currentTimer));
+    if (!dayTimerText) return;
+    // Shown every frame, changed once a second: formatted only when it changes.
+    const std::string& text =
+        clockText.Get(ClockParts(currentTimer), [this] { return ClockText(currentTimer); });
+    if (dayTimerText->Text() != text) dayTimerText->SetText(text);
 }
 
 void DaySystem::ShowDayCounter() {
@@ -362,8 +383,7 @@ void DaySystem::StartNewDay() {
     ShowClock();
     ShowRunningState();
     StartRoutine(DelayedCheckpointSave());
-    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-    // lines.
+    // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
     engine::Log::Info(engine::Format(
         "[DaySystem] Yeni gün baþlatýldý. Gün: {0}. Checkpoint, 3 saniye sonra alýnacak.", currentDay));
 }

@@ -9,18 +9,26 @@
 #include "game/floor/conveyor_belt.hpp"
 #include "game/leaderboard/leaderboard_manager.hpp"
 #include "game/saving/save_manager.hpp"
+#include "game/saving/saved_keys.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/total_money_display.hpp"
 
 namespace game {
 
 namespace {
-constexpr const char* kAdWatchedKey = "AdWatched";
 constexpr const char* kAdPanelShownKey = "AdPanelShown";
 
 bool RewardedAdReady() {
     return AdManager::Instance && AdManager::Instance->IsRewardedVideoAvailable();
 }
+
+// By type, not the published bar: an unpublished second copy still counts.
+void SaveWrongCount(const SaveScene& scene, SaveKind, SaveData& data) {
+    auto* bar = scene.world.FindFirst<PenaltyBarManager>();
+    data.wrongProductCount = bar ? bar->GetWrongCount() : 0;
+}
+
+[[maybe_unused]] const bool kWrongCountSaved = JoinSavedParts(SavedPartPlace::WrongCount, {&SaveWrongCount});
 }  // namespace
 
 decltype(PenaltyBarManager::Instance) PenaltyBarManager::Instance;
@@ -45,8 +53,7 @@ void PenaltyBarManager::OnStart() {
     UpdatePenaltyBar();
     if (TheWorld().Preferences().GetInt(kAdPanelShownKey, 0) == 1 && wrongProductCount >= maxWrongProducts) {
         ShowContinuePanel();
-        // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-        // lines.
+        // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
         engine::Log::Info(
             "[PenaltyBarManager] Patent bar dolu + panel daha önce açýktý. Yeniden gösteriliyor.");
     }
@@ -174,7 +181,7 @@ void PenaltyBarManager::RestartGame() {
     if (SaveManager::Instance)
         SaveManager::Instance->HardResetAndBootAsFresh();
     else
-        AdManager::ClearSaveAndLoad(TheWorld(), TheWorld().ActiveSceneIndex());
+        SaveManager::ClearSaveAndLoad(TheWorld(), TheWorld().ActiveSceneIndex());
 }
 
 void PenaltyBarManager::OnReturnToMainMenu() {
@@ -182,7 +189,7 @@ void PenaltyBarManager::OnReturnToMainMenu() {
     if (SaveManager::Instance)
         SaveManager::Instance->HardResetAndBootToMainMenu();
     else
-        AdManager::ClearSaveAndLoad(TheWorld(), 0);
+        SaveManager::ClearSaveAndLoad(TheWorld(), 0);
 }
 
 void PenaltyBarManager::RememberPanelState() {

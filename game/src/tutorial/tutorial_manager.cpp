@@ -12,6 +12,7 @@ namespace game {
 
 namespace {
 
+constexpr const char* kTutorialCompletedKey = "TutorialCompleted";
 constexpr const char* kStepNames[] = {
     "ConveyorPickup", "PlaceOnTable", "ScanProduct", "GiveToCustomer", "CollectMoney",
     "StopThief",      "DisposeTrash", "NewStep1",    "NewStep2",       "NewStep3",
@@ -90,8 +91,7 @@ void TutorialManager::SetupStep(TutorialStep step) {
 }
 
 void TutorialManager::AdvanceStep() {
-    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-    // lines.
+    // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
     engine::Log::Info("AdvanceStep çaðrýldý! Þu anki adým: " + TutorialStepName(currentStep));
     currentStep = TutorialStep(int32_t(currentStep) + 1);
     SetupStep(currentStep);
@@ -182,7 +182,7 @@ engine::Routine TutorialManager::FadeAndLoadScene(std::string sceneName) {
 
 void TutorialManager::EndTutorial() {
     // Not saved explicitly: the store's next save takes it along.
-    TheWorld().Preferences().SetInt("TutorialCompleted", 1);
+    TheWorld().Preferences().SetInt(kTutorialCompletedKey, 1);
     TheWorld().LoadScene("MainGame");
 }
 

@@ -15,6 +15,8 @@ namespace game {
 class AdManager : public engine::Component {
 public:
     static engine::Published<AdManager, engine::InstancePolicy::NewcomerDestroyed> Instance;
+    // 1 once the player has consented (written by Consent); the ads start only then.
+    static constexpr const char* kConsentKey = "ICA";
 
     // Starts the network; neither tests nor records whether it ran before.
     void InitAds();
@@ -31,10 +33,6 @@ public:
     void ShowBannerAd();
     void HideBannerAd();
     void DestroyBannerAd();
-
-    // Clears the saved game and loads a scene by build index at the end of the frame; also the road
-    // callers take when no manager is published.
-    static void ClearSaveAndLoad(engine::World& world, int sceneId);
 
     void OnCreate() override;
     void OnStart() override;

@@ -10,6 +10,7 @@
 #include "engine/json.hpp"
 #include "engine/published.hpp"
 #include "engine/world.hpp"
+#include "game/saving/saved_part.hpp"
 #include "game/saving/saved_pose.hpp"
 #include "game/shift/day_statistics.hpp"
 
@@ -64,8 +65,6 @@ class SaveManager : public engine::Component {
 public:
     static engine::Published<SaveManager, engine::InstancePolicy::FirstWins> Instance;
 
-    // Preference keys.
-    static constexpr const char* kSaveKey = "SaveData";
     // The last day a game can reach and the record can hold (with one per-day entry a day); a stored
     // day above it is not a game this program wrote.
     static constexpr int32_t kMaxStoredDay = 100000;
@@ -92,6 +91,14 @@ public:
     void MarkItemAsPurchased(const std::string& itemID);
     void HardResetAndBootAsFresh();
     void HardResetAndBootToMainMenu();
+    // Clears the saved game (through the published manager, when there is one) and loads the scene at
+    // `sceneId` at the end of the frame: the road of a restart or a return to the menu without an ad.
+    static void ClearSaveAndLoad(engine::World& world, int sceneId);
+    // The ad front's road for a restart or a return to the menu: it shows an interstitial first when one is
+    // ready, and answers false when no ad front is published, so the save manager then clears and loads at
+    // once. The ad front joins it at program start; a save manager never includes the ad front.
+    using AdRoad = bool (*)(int sceneId);
+    static bool JoinAdRoad(AdRoad road);
     engine::Entity* GetTableContainer() const { return tableContainer.Get(); }
     void ClearTableContainer();
 
@@ -106,7 +113,9 @@ public:
     void CheckWiring(engine::WiringCheck& check) const override;
 
 private:
-    void CapturePhysicalState(SaveData& data) const;
+    SaveScene Scene(const std::map<std::string, std::string>& productTemplates);
+    void SaveParts(SaveKind kind, SaveData& data);
+    void LeaveTo(int sceneId);
     void WriteRecord(const SaveData& data, bool logSaved);
 
     bool isTutorialMode = false;
