@@ -50,7 +50,7 @@ void SaveStatistics(const SaveScene&, SaveKind kind, SaveData& data) {
 
 }  // namespace
 
-engine::Ref<DaySystem> DaySystem::Instance;
+decltype(DaySystem::Instance) DaySystem::Instance;
 
 namespace {
 engine::FieldRules Between(double min, double max) {
@@ -147,7 +147,7 @@ int DaySystem::CalculateFinalScore() const {
 // ---------------------------------------------------------------- lifecycle
 
 void DaySystem::OnCreate() {
-    Instance = this;
+    Instance.Publish(*this);
 }
 
 void DaySystem::CheckWiring(engine::WiringCheck& check) const {

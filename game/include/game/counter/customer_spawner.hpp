@@ -8,6 +8,7 @@
 
 #include "engine/audio.hpp"
 #include "engine/math.hpp"
+#include "engine/published.hpp"
 #include "engine/routine.hpp"
 #include "engine/world.hpp"
 
@@ -19,7 +20,7 @@ class DaySystem;
 class CustomerSpawner : public engine::Component {
 public:
     // Published when the spawner starts; a later spawner replaces it.
-    static engine::Ref<CustomerSpawner> Instance;
+    static engine::Published<CustomerSpawner, engine::InstancePolicy::LatestWins> Instance;
 
     engine::Ref<ConveyorBelt> conveyorBelt;
     engine::Ref<DaySystem> daySystem;

@@ -13,6 +13,7 @@
 #include "engine/audio.hpp"
 #include "engine/format.hpp"
 #include "engine/math.hpp"
+#include "engine/published.hpp"
 #include "engine/result.hpp"
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
@@ -50,7 +51,7 @@ engine::Result<DifficultyTable> ReadDifficultyTable(const std::filesystem::path&
 
 class DaySystem : public engine::Component {
 public:
-    static engine::Ref<DaySystem> Instance;
+    static engine::Published<DaySystem, engine::InstancePolicy::LatestWins> Instance;
 
     // --- scene settings
     engine::Ref<CustomerSpawner> customerSpawner;
