@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/number_text.hpp"
 #include "services/game_services.hpp"
 #include "services/http_protocol.hpp"
 
@@ -139,7 +140,9 @@ Reply Perform(const Exchange& exchange, Clock::time_point deadline, int cancelFd
     host = host.substr(0, host.find('/'));
     int port = 80;
     if (size_t colon = host.find(':'); colon != std::string::npos) {
-        port = std::atoi(host.c_str() + colon + 1);
+        std::optional<int> given = engine::ParseNumber<int>(std::string_view(host).substr(colon + 1), 1, 65535);
+        if (!given) Unreachable();
+        port = *given;
         host.resize(colon);
     }
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());

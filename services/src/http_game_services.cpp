@@ -12,6 +12,7 @@
 
 #include "bounded_request.hpp"
 #include "engine/log.hpp"
+#include "engine/number_text.hpp"
 #include "services/http_protocol.hpp"
 
 namespace services {
@@ -48,8 +49,11 @@ std::string Base(std::string url) {
 }  // namespace
 
 bool IsHttpUrl(const std::string& url) {
-    static const std::regex kUrl(R"(http://[A-Za-z0-9.\-]+(:[0-9]{1,5})?/?)");
-    return std::regex_match(url, kUrl);
+    static const std::regex kUrl(R"(http://[A-Za-z0-9.\-]+(?::([0-9]{1,5}))?/?)");
+    std::smatch parts;
+    if (!std::regex_match(url, parts, kUrl)) return false;
+    // Five digits reach 99999: a port past 65535 would wrap round to another one.
+    return !parts[1].matched || engine::ParseNumber<int>(parts[1].str(), 1, 65535).has_value();
 }
 
 // Shared by the backend and its worker, so that a worker left running after the backend has gone finds
