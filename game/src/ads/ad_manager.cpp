@@ -19,6 +19,14 @@ void Say(const std::string& text) {
     engine::Log::Info("[AdRelaySample] " + text);
 }
 
+bool LeaveThroughAnInterstitial(int sceneId) {
+    if (!AdManager::Instance) return false;
+    AdManager::Instance->ShowInterstitialAd(sceneId);
+    return true;
+}
+
+[[maybe_unused]] const bool kOnTheAdRoad = SaveManager::JoinAdRoad(&LeaveThroughAnInterstitial);
+
 }  // namespace
 
 engine::Ref<AdManager> AdManager::Instance;
@@ -143,7 +151,7 @@ void AdManager::ShowInterstitialAd(int sceneId) {
         interstitialAd->Show();
         return;
     }
-    ClearSaveAndLoad(TheWorld(), sceneId);
+    SaveManager::ClearSaveAndLoad(TheWorld(), sceneId);
 }
 
 bool AdManager::IsRewardedVideoAvailable() const {
@@ -176,22 +184,7 @@ void AdManager::DestroyBannerAd() {
 void AdManager::LoadPendingScene() {
     if (!loadScene) return;
     loadScene = false;
-    ClearSaveAndLoad(TheWorld(), sceneToLoad);
-}
-
-void AdManager::ClearSaveAndLoad(engine::World& world, int sceneId) {
-    if (SaveManager::Instance) {
-        SaveManager::Instance->ClearSave();
-    } else {
-        // Without a save manager the keys go all the same, so the load never brings back a cleared game.
-        auto& prefs = world.Preferences();
-        prefs.Delete(SaveManager::kSaveKey);
-        prefs.Delete("TotalMoney");
-        prefs.Delete("AdWatched");
-        prefs.Save();
-        engine::Log::Info("Save data cleared.");
-    }
-    world.LoadScene(sceneId);
+    SaveManager::ClearSaveAndLoad(TheWorld(), sceneToLoad);
 }
 
 // ---------------------------------------------------------------- handlers

@@ -2,11 +2,42 @@
 
 #include "engine/format.hpp"
 #include "engine/log.hpp"
+#include "game/saving/save_manager.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/total_money_display.hpp"
 #include "game/tutorial/tutorial_manager.hpp"
 
 namespace game {
+
+namespace {
+
+// Every uncollected pile, inactive ones too.
+void SavePendingMoney(const SaveScene& scene, SaveKind, SaveData& data) {
+    data.pendingMoney.clear();
+    for (Money* pile : scene.world.FindAll<Money>(true)) {
+        if (pile->PendingDestroy() || pile->Owner().PendingDestroy()) continue;  // banked this frame
+        data.pendingMoney.push_back({pile->Amount(), SavedVector3::From(pile->Owner().Position())});
+    }
+}
+
+// Replaces what the money container holds with the saved piles, made from the save manager's template.
+void RestorePendingMoney(const SaveScene& scene, const SaveData& data) {
+    engine::World& world = scene.world;
+    engine::Entity* container = scene.moneyContainer;
+    if (container)
+        for (engine::Entity* child : container->Children()) world.Destroy(child);
+    if (scene.moneyPrefab.empty() || !world.HasTemplate(scene.moneyPrefab)) return;
+    for (const auto& pile : data.pendingMoney) {
+        engine::Entity& made =
+            world.Instantiate(scene.moneyPrefab, pile.position.ToVec3(), /*rotation=*/0, container);
+        if (auto* cash = made.Get<Money>()) cash->SetAmount(pile.amount);
+    }
+}
+
+[[maybe_unused]] const bool kPendingMoneySaved =
+    JoinSavedParts(SavedPartPlace::PendingMoney, {&SavePendingMoney, &RestorePendingMoney});
+
+}  // namespace
 
 void Money::OnStart() {
     UpdateText();

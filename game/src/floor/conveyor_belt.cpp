@@ -7,6 +7,7 @@
 #include "engine/prefs.hpp"
 #include "engine/random.hpp"
 #include "game/floor/item_component.hpp"
+#include "game/saving/save_manager.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/total_money_display.hpp"
 
@@ -15,6 +16,14 @@ namespace game {
 engine::Ref<ConveyorBelt> ConveyorBelt::Instance;
 
 namespace {
+
+void SaveBeltCooldown(const SaveScene&, SaveKind, SaveData& data) {
+    data.remainingConveyorCooldown =
+        ConveyorBelt::Instance ? ConveyorBelt::Instance->GetRemainingCooldown() : 0;
+}
+
+[[maybe_unused]] const bool kBeltCooldownSaved =
+    JoinSavedParts(SavedPartPlace::BeltCooldown, {&SaveBeltCooldown});
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();

@@ -9,6 +9,7 @@
 #include "game/floor/conveyor_belt.hpp"
 #include "game/floor/item_component.hpp"
 #include "game/floor/item_data.hpp"
+#include "game/saving/save_manager.hpp"
 #include "game/tutorial/tutorial_manager.hpp"
 
 namespace game {
@@ -23,6 +24,36 @@ void CollectSprites(engine::Entity& e, std::vector<engine::SpriteRenderer*>& out
         if (auto* sprite = dynamic_cast<engine::SpriteRenderer*>(c.get())) out.push_back(sprite);
     for (engine::Entity* child : e.Children()) CollectSprites(*child, out);
 }
+
+// The products on the table are saved by template name at their resting scale, so a held one comes back
+// at the size it had before it was picked up.
+void SaveTableProducts(const SaveScene& scene, SaveKind, SaveData& data) {
+    data.products.clear();
+    if (!scene.tableContainer) return;
+    for (engine::Entity* child : scene.tableContainer->Children()) {
+        if (child->PendingDestroy()) continue;  // taken this frame
+        data.products.push_back({ProductNameKey(child->Name()), SavedVector3::From(child->Position()),
+                                 SavedVector3::From(SavedScaleOf(scene.world, *child))});
+    }
+}
+
+// Replaces what the table holds with the saved products; an id without a template is passed over.
+void RestoreTableProducts(const SaveScene& scene, const SaveData& data) {
+    engine::World& world = scene.world;
+    engine::Entity* table = scene.tableContainer;
+    if (table)
+        for (engine::Entity* child : table->Children()) world.Destroy(child);
+    for (const auto& product : data.products) {
+        auto it = scene.productTemplates.find(product.productId);
+        if (it == scene.productTemplates.end() || !world.HasTemplate(it->second)) continue;
+        engine::Entity& made =
+            world.Instantiate(it->second, product.position.ToVec3(), /*rotation=*/0, table);
+        made.SetLocalScale(product.scale.ToVec3());
+    }
+}
+
+[[maybe_unused]] const bool kTableProductsSaved =
+    JoinSavedParts(SavedPartPlace::TableProducts, {&SaveTableProducts, &RestoreTableProducts});
 
 }  // namespace
 

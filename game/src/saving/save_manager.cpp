@@ -6,14 +6,8 @@
 #include "engine/format.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "game/ads/ad_manager.hpp"
-#include "game/counter/money.hpp"
-#include "game/floor/conveyor_belt.hpp"
-#include "game/floor/drag_all.hpp"
-#include "game/floor/item_data.hpp"
+#include "game/saving/saved_part.hpp"
 #include "game/saving/stored_record.hpp"
-#include "game/shift/day_system.hpp"
-#include "game/shift/penalty_bar_manager.hpp"
 
 namespace game {
 
@@ -33,14 +27,27 @@ const char* DamageOf(const SaveData& data) {
     return nullptr;
 }
 
-void DestroyChildren(engine::World& world, engine::Entity* parent) {
-    if (!parent) return;
-    for (engine::Entity* child : parent->Children()) world.Destroy(child);
+void ClearSavedGame(engine::Prefs& prefs) {
+    prefs.Delete(SaveManager::kSaveKey);
+    prefs.Delete("TotalMoney");
+    prefs.Delete("AdWatched");
+    prefs.Save();
+    engine::Log::Info("Save data cleared.");
+}
+
+SaveManager::AdRoad& TheAdRoad() {
+    static SaveManager::AdRoad road = nullptr;
+    return road;
 }
 
 }  // namespace
 
 engine::Ref<SaveManager> SaveManager::Instance;
+
+bool SaveManager::JoinAdRoad(AdRoad road) {
+    TheAdRoad() = road;
+    return true;
+}
 
 void SaveManager::SetDayEntry(std::vector<int32_t>& list, int day, int value) {
     if (day < 1 || day > kMaxStoredDay) return;
@@ -88,25 +95,15 @@ void SaveManager::WriteRecord(const SaveData& data, bool logSaved) {
     if (logSaved) engine::Log::Info("Game saved: " + json);
 }
 
-void SaveManager::CapturePhysicalState(SaveData& data) const {
-    data.products.clear();
-    if (engine::Entity* table = tableContainer.Get()) {
-        for (engine::Entity* child : table->Children()) {
-            if (child->PendingDestroy()) continue;  // taken this frame
-            data.products.push_back({ProductNameKey(child->Name()), SavedVector3::From(child->Position()),
-                                     SavedVector3::From(SavedScaleOf(TheWorld(), *child))});
-        }
-    }
-    auto& world = TheWorld();
-    auto* bar = world.FindFirst<PenaltyBarManager>();
-    data.wrongProductCount = bar ? bar->GetWrongCount() : 0;
-    data.remainingConveyorCooldown =
-        ConveyorBelt::Instance ? ConveyorBelt::Instance->GetRemainingCooldown() : 0;
-    data.pendingMoney.clear();
-    for (Money* pile : world.FindAll<Money>(true)) {
-        if (pile->PendingDestroy() || pile->Owner().PendingDestroy()) continue;  // banked this frame
-        data.pendingMoney.push_back({pile->Amount(), SavedVector3::From(pile->Owner().Position())});
-    }
+SaveScene SaveManager::Scene(const std::map<std::string, std::string>& productTemplates) {
+    return {TheWorld(), tableContainer.Get(), moneyContainer.Get(), moneyPrefab, productTemplates};
+}
+
+void SaveManager::SaveParts(SaveKind kind, SaveData& data) {
+    static const std::map<std::string, std::string> kNoTemplates;
+    const SaveScene scene = Scene(kNoTemplates);
+    for (const auto& [place, part] : SavedParts())
+        if (part.save) part.save(scene, kind, data);
 }
 
 void SaveManager::SaveGameData(int currentDay, int totalMoney, bool dayEnded, float remainingTime,
@@ -123,13 +120,9 @@ void SaveManager::SaveGameData(int currentDay, int totalMoney, bool dayEnded, fl
     data.dayStartMoney = dayStartMoney;
     SetDayEntry(data.dailyEarnings, currentDay, todayEarning);
     SetDayEntry(data.taxAmounts, currentDay, taxAmt);
-    CapturePhysicalState(data);
     data.gameLost = gameLostFlag;
     engine::Log::Info("[SaveManager] GameLost flag: " + engine::ToText(gameLostFlag));
-    if (DaySystem::Instance) {
-        data.statistics = DaySystem::Instance->statistics;
-        data.finalScore = DaySystem::Instance->CalculateFinalScore();
-    }
+    SaveParts(SaveKind::Running, data);
     WriteRecord(data, true);
 }
 
@@ -137,12 +130,7 @@ bool SaveManager::SaveAfterDayEnd() {
     if (isTutorialMode) return true;
     auto data = LoadGameData();
     if (!data) return false;
-    CapturePhysicalState(*data);
-    // Piles banked after the end raise totalEarnings: without them a relaunch would lose that money.
-    if (DaySystem::Instance) {
-        data->statistics.TakeGameTotals(DaySystem::Instance->statistics);
-        data->finalScore = DaySystem::Instance->CalculateFinalScore();
-    }
+    SaveParts(SaveKind::AfterDayEnd, *data);
     WriteRecord(*data, true);
     return true;
 }
@@ -169,23 +157,9 @@ void SaveManager::SaveHelperObjectStates() {
 void SaveManager::RestoreGameData(const std::map<std::string, std::string>& prefabs) {
     auto data = LoadGameData();
     if (!data) return;
-    auto& world = TheWorld();
-    engine::Entity* table = tableContainer.Get();
-    DestroyChildren(world, table);
-    for (const auto& product : data->products) {
-        auto it = prefabs.find(product.productId);
-        if (it == prefabs.end() || !world.HasTemplate(it->second)) continue;
-        engine::Entity& made =
-            world.Instantiate(it->second, product.position.ToVec3(), /*rotation=*/0, table);
-        made.SetLocalScale(product.scale.ToVec3());
-    }
-    engine::Entity* money = moneyContainer.Get();
-    DestroyChildren(world, money);
-    if (moneyPrefab.empty() || !world.HasTemplate(moneyPrefab)) return;
-    for (const auto& pile : data->pendingMoney) {
-        engine::Entity& made = world.Instantiate(moneyPrefab, pile.position.ToVec3(), /*rotation=*/0, money);
-        if (auto* cash = made.Get<Money>()) cash->SetAmount(pile.amount);
-    }
+    const SaveScene scene = Scene(prefabs);
+    for (const auto& [place, part] : SavedParts())
+        if (part.restore) part.restore(scene, *data);
 }
 
 void SaveManager::RestoreHelperObjectStates() {
@@ -204,18 +178,23 @@ void SaveManager::RestoreHelperObjectStates() {
 }
 
 void SaveManager::ClearTableContainer() {
-    DestroyChildren(TheWorld(), tableContainer.Get());
+    if (engine::Entity* table = tableContainer.Get())
+        for (engine::Entity* child : table->Children()) TheWorld().Destroy(child);
 }
 
 // ---------------------------------------------------------------- clearing, purchases, resets
 
 void SaveManager::ClearSave() {
-    auto& prefs = TheWorld().Preferences();
-    prefs.Delete(kSaveKey);
-    prefs.Delete("TotalMoney");
-    prefs.Delete("AdWatched");
-    prefs.Save();
-    engine::Log::Info("Save data cleared.");
+    ClearSavedGame(TheWorld().Preferences());
+}
+
+void SaveManager::ClearSaveAndLoad(engine::World& world, int sceneId) {
+    if (Instance)
+        Instance->ClearSave();
+    else
+        ClearSavedGame(
+            world.Preferences());  // the keys go all the same: the load never brings a cleared game back
+    world.LoadScene(sceneId);
 }
 
 bool SaveManager::HasPurchasedItem(const std::string& itemID) {
@@ -234,18 +213,16 @@ void SaveManager::MarkItemAsPurchased(const std::string& itemID) {
 }
 
 void SaveManager::HardResetAndBootAsFresh() {
-    const int scene = TheWorld().ActiveSceneIndex();
-    if (AdManager::Instance)
-        AdManager::Instance->ShowInterstitialAd(scene);
-    else
-        AdManager::ClearSaveAndLoad(TheWorld(), scene);
+    LeaveTo(TheWorld().ActiveSceneIndex());
 }
 
 void SaveManager::HardResetAndBootToMainMenu() {
-    if (AdManager::Instance)
-        AdManager::Instance->ShowInterstitialAd(0);
-    else
-        AdManager::ClearSaveAndLoad(TheWorld(), 0);
+    LeaveTo(0);
+}
+
+void SaveManager::LeaveTo(int sceneId) {
+    AdRoad road = TheAdRoad();
+    if (!road || !road(sceneId)) ClearSaveAndLoad(TheWorld(), sceneId);
 }
 
 }  // namespace game

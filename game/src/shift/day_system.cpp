@@ -34,6 +34,20 @@ int32_t Saturate(int64_t value) {
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// After the day's end only the game totals move: piles banked then raise totalEarnings, and without them a
+// relaunch would lose that money; the ended day's counters stay those of its report.
+void SaveStatistics(const SaveScene&, SaveKind kind, SaveData& data) {
+    if (!DaySystem::Instance) return;
+    if (kind == SaveKind::AfterDayEnd)
+        data.statistics.TakeGameTotals(DaySystem::Instance->statistics);
+    else
+        data.statistics = DaySystem::Instance->statistics;
+    data.finalScore = DaySystem::Instance->CalculateFinalScore();
+}
+
+[[maybe_unused]] const bool kStatisticsSaved =
+    JoinSavedParts(SavedPartPlace::DayStatistics, {&SaveStatistics});
+
 }  // namespace
 
 engine::Ref<DaySystem> DaySystem::Instance;

@@ -21,6 +21,14 @@ constexpr const char* kAdPanelShownKey = "AdPanelShown";
 bool RewardedAdReady() {
     return AdManager::Instance && AdManager::Instance->IsRewardedVideoAvailable();
 }
+
+// By type, not the published bar: an unpublished second copy still counts.
+void SaveWrongCount(const SaveScene& scene, SaveKind, SaveData& data) {
+    auto* bar = scene.world.FindFirst<PenaltyBarManager>();
+    data.wrongProductCount = bar ? bar->GetWrongCount() : 0;
+}
+
+[[maybe_unused]] const bool kWrongCountSaved = JoinSavedParts(SavedPartPlace::WrongCount, {&SaveWrongCount});
 }  // namespace
 
 engine::Ref<PenaltyBarManager> PenaltyBarManager::Instance;
@@ -174,7 +182,7 @@ void PenaltyBarManager::RestartGame() {
     if (SaveManager::Instance)
         SaveManager::Instance->HardResetAndBootAsFresh();
     else
-        AdManager::ClearSaveAndLoad(TheWorld(), TheWorld().ActiveSceneIndex());
+        SaveManager::ClearSaveAndLoad(TheWorld(), TheWorld().ActiveSceneIndex());
 }
 
 void PenaltyBarManager::OnReturnToMainMenu() {
@@ -182,7 +190,7 @@ void PenaltyBarManager::OnReturnToMainMenu() {
     if (SaveManager::Instance)
         SaveManager::Instance->HardResetAndBootToMainMenu();
     else
-        AdManager::ClearSaveAndLoad(TheWorld(), 0);
+        SaveManager::ClearSaveAndLoad(TheWorld(), 0);
 }
 
 void PenaltyBarManager::RememberPanelState() {

@@ -31,10 +31,6 @@ public:
     void HideBannerAd();
     void DestroyBannerAd();
 
-    // Clears the saved game and loads a scene by build index at the end of the frame; also the road
-    // callers take when no manager is published.
-    static void ClearSaveAndLoad(engine::World& world, int sceneId);
-
     void OnCreate() override;
     void OnStart() override;
     void OnDisable() override;

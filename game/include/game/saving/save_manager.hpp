@@ -9,6 +9,7 @@
 
 #include "engine/json.hpp"
 #include "engine/world.hpp"
+#include "game/saving/saved_part.hpp"
 #include "game/saving/saved_pose.hpp"
 #include "game/shift/day_statistics.hpp"
 
@@ -91,6 +92,14 @@ public:
     void MarkItemAsPurchased(const std::string& itemID);
     void HardResetAndBootAsFresh();
     void HardResetAndBootToMainMenu();
+    // Clears the saved game (through the published manager, when there is one) and loads the scene at
+    // `sceneId` at the end of the frame: the road of a restart or a return to the menu without an ad.
+    static void ClearSaveAndLoad(engine::World& world, int sceneId);
+    // The ad front's road for a restart or a return to the menu: it shows an interstitial first when one is
+    // ready, and answers false when no ad front is published, so the save manager then clears and loads at
+    // once. The ad front joins it at program start; a save manager never includes the ad front.
+    using AdRoad = bool (*)(int sceneId);
+    static bool JoinAdRoad(AdRoad road);
     engine::Entity* GetTableContainer() const { return tableContainer.Get(); }
     void ClearTableContainer();
 
@@ -105,7 +114,9 @@ public:
     void CheckWiring(engine::WiringCheck& check) const override;
 
 private:
-    void CapturePhysicalState(SaveData& data) const;
+    SaveScene Scene(const std::map<std::string, std::string>& productTemplates);
+    void SaveParts(SaveKind kind, SaveData& data);
+    void LeaveTo(int sceneId);
     void WriteRecord(const SaveData& data, bool logSaved);
 
     bool isTutorialMode = false;
