@@ -1,9 +1,10 @@
 #pragma once
 // The working day: the clock, the end of the day with its tax, save and report, the next day with its
-// difficulty entry, the statistics and the final score, and the scene's start-up roads.
+// difficulty entry, the statistics and the final score, and the day's save points. Its parts: the report
+// and the tax (`DayReport`), the scene's start-up roads (`DayStartUp`) and the wheel's daily gate
+// (`FortuneWheelGate`).
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,12 +16,13 @@
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "game/market/fortune_wheel_gate.hpp"
+#include "game/shift/day_report.hpp"
 #include "game/shift/day_statistics.hpp"
 
 namespace game {
 
 struct ItemData;
-struct SaveData;
 class ConveyorBelt;
 class CustomerSpawner;
 class TotalMoneyDisplay;
@@ -113,16 +115,16 @@ public:
     int StartingMoney() const { return startingMoney; }
     int TodayTax() const { return todayTax; }
     bool CountdownStarted() const { return countdownStarted; }
-    bool HasOpenedFortuneWheelPanelToday() const { return hasOpenedFortuneWheelPanelToday; }
+    bool HasOpenedFortuneWheelPanelToday() const { return wheelGate.OpenedToday(); }
 
     // The clock text of a time left: "{0}:{1:D2}" from floor(t / 60) and floor(fmod(t, 60)).
     static std::string ClockText(float seconds);
-    // The report heading and body of an ended day.
-    static std::string ReportHeading(int day);
-    static std::string ReportBody(const DayStatistics& day, int earned, int tax, int net, int total);
-    // The tax on a day's change in money: the rate times the change in single precision, rounded down;
-    // 0 when the change is not above 0.
-    static int ComputeTax(float rate, int change);
+    // The report and the tax, as `DayReport` writes and takes them.
+    static std::string ReportHeading(int day) { return DayReport::Heading(day); }
+    static std::string ReportBody(const DayStatistics& day, int earned, int tax, int net, int total) {
+        return DayReport::Body(day, earned, tax, net, total);
+    }
+    static int ComputeTax(float rate, int change) { return DayReport::ComputeTax(rate, change); }
     // Position in the table used by `day` (clamped to the table); -1 for an empty table.
     static int DifficultyIndex(int day, int count);
 
@@ -134,23 +136,21 @@ public:
     void CheckWiring(engine::WiringCheck& check) const override;
 
 private:
+    // The roads set the day's state before the first frame.
+    friend class DayStartUp;
+
     void EndDay();
     void ApplyDifficultySettings();
     engine::Routine DelayedCheckpointSave();
-    engine::Routine DelayedSetConveyorCooldown(float cooldownValue);
     void AutoSaveCurrentState();
-    void StartNewGameRoad();
-    void StartLostGameRoad();
-    void StartRestoreRoad(const SaveData& data);
-    void RestoreEndOfDayReport(const SaveData& data);
     void ShowEndedState();
     void ShowRunningState();
     void ShowClock();
     void ShowDayCounter();
-    std::map<std::string, std::string> ProductTemplateMap() const;
     int MoneyTotal() const;
+    static void Show(const engine::Ref<engine::Entity>& object, bool on);
 
-    bool hasOpenedFortuneWheelPanelToday = false;
+    FortuneWheelGate wheelGate;
     bool countdownStarted = false;
     float currentTimer = 0;
     int32_t currentDay = 1;
