@@ -9,8 +9,8 @@
 #include "game/counter/thief.hpp"
 #include "game/floor/conveyor_belt.hpp"
 #include "game/floor/item_component.hpp"
+#include "game/floor/working_day.hpp"
 #include "game/market/market_effect_controller.hpp"
-#include "game/shift/day_system.hpp"
 
 namespace game {
 
@@ -125,7 +125,7 @@ engine::Routine CustomerSpawner::TrySpawnCustomer() {
     customerCount += 1;
 
     if (RequestRandomOrders(customer)) {
-        if (auto* day = DaySystem::Instance.Get()) day->RegisterCustomerArrival();
+        if (auto* day = WorkingDay::Instance.Get()) day->RegisterCustomerArrival();
         StartRoutine(MoveToTarget(&customer, place), engine::StartMode::Now);
         auto* component = customer.Get<Customer>();
         engine::Ref<CustomerSpawner> self = this;

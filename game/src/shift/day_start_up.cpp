@@ -28,6 +28,15 @@ engine::Routine DelayedSetConveyorCooldown(float cooldownValue) {
 
 }  // namespace
 
+void DaySystem::OnStart() {
+    DayStartUp(*this).TakeRoad();
+    ApplyDifficultySettings();
+}
+
+void DaySystem::RestoreProductsFromCheckpoint(const std::string& productsJson) {
+    DayStartUp(*this).RestoreProductsFromCheckpoint(productsJson);
+}
+
 void DayStartUp::TakeRoad() {
     std::optional<SaveData> data;
     if (SaveManager::Instance) data = SaveManager::Instance->LoadGameData();

@@ -13,7 +13,6 @@
 #include "game/market/market_effect_controller.hpp"
 #include "game/saving/checkpoint_save_manager.hpp"
 #include "game/saving/save_manager.hpp"
-#include "game/shift/day_start_up.hpp"
 #include "game/shift/penalty_bar_manager.hpp"
 #include "game/shift/total_money_display.hpp"
 
@@ -111,6 +110,7 @@ int DaySystem::CalculateFinalScore() const {
 
 void DaySystem::OnCreate() {
     Instance = this;
+    WorkingDay::Instance = this;
 }
 
 void DaySystem::CheckWiring(engine::WiringCheck& check) const {
@@ -128,10 +128,7 @@ void DaySystem::CheckWiring(engine::WiringCheck& check) const {
     check.NeedRef(gameOverPanel, "gameOverPanel");
 }
 
-void DaySystem::OnStart() {
-    DayStartUp(*this).TakeRoad();
-    ApplyDifficultySettings();
-}
+// OnStart and RestoreProductsFromCheckpoint live beside the start-up roads (day_start_up.cpp).
 
 void DaySystem::OnFrame() {
     if (dayEnded) return;
@@ -279,36 +276,7 @@ void DaySystem::ApplyDifficultySettings() {
                                        entry.thiefMaxTotalSteal);
 }
 
-// ---------------------------------------------------------------- statistics
-
-void DaySystem::RegisterCustomerArrival() {
-    statistics.customersArrivedToday = engine::SaturatingAdd(statistics.customersArrivedToday, 1);
-    statistics.totalCustomers = engine::SaturatingAdd(statistics.totalCustomers, 1);
-}
-
-void DaySystem::RegisterCorrectDelivery() {
-    statistics.correctDeliveriesToday = engine::SaturatingAdd(statistics.correctDeliveriesToday, 1);
-    statistics.totalCorrectDeliveries = engine::SaturatingAdd(statistics.totalCorrectDeliveries, 1);
-}
-
-void DaySystem::RegisterWrongDelivery() {
-    statistics.wrongDeliveriesToday = engine::SaturatingAdd(statistics.wrongDeliveriesToday, 1);
-    statistics.totalWrongDeliveries = engine::SaturatingAdd(statistics.totalWrongDeliveries, 1);
-}
-
-void DaySystem::RegisterStolenMoney(int amount) {
-    statistics.stolenMoneyToday = engine::SaturatingAdd(statistics.stolenMoneyToday, amount);
-    statistics.totalStolenMoney = engine::SaturatingAdd(statistics.totalStolenMoney, amount);
-}
-
-void DaySystem::RegisterTrashedItem() {
-    statistics.trashedItemsToday = engine::SaturatingAdd(statistics.trashedItemsToday, 1);
-    statistics.totalTrashedItems = engine::SaturatingAdd(statistics.totalTrashedItems, 1);
-}
-
-void DaySystem::WatchAdWrongDeliveryDecrease() {
-    if (statistics.wrongDeliveriesToday > 0) --statistics.wrongDeliveriesToday;
-}
+// ---------------------------------------------------------------- the lives readout
 
 void DaySystem::UpdateRemainingLivesUI() {
     if (!remainingLivesText) return;
@@ -414,10 +382,6 @@ void DaySystem::RestartGame() {
     currentTimer = dayDuration;
     countdownStarted = false;
     StartNewDay();
-}
-
-void DaySystem::RestoreProductsFromCheckpoint(const std::string& productsJson) {
-    DayStartUp(*this).RestoreProductsFromCheckpoint(productsJson);
 }
 
 }  // namespace game

@@ -14,7 +14,7 @@
 namespace game {
 
 class ConveyorBelt;
-class DaySystem;
+class WorkingDay;
 
 class CustomerSpawner : public engine::Component {
 public:
@@ -22,7 +22,7 @@ public:
     static engine::Ref<CustomerSpawner> Instance;
 
     engine::Ref<ConveyorBelt> conveyorBelt;
-    engine::Ref<DaySystem> daySystem;
+    engine::Ref<WorkingDay> daySystem;
 
     // Customer Spawn Settings
     std::vector<std::string> customerPrefabs;

@@ -17,7 +17,7 @@
 
 namespace game {
 
-class DaySystem;
+class WorkingDay;
 
 class ConveyorBelt : public engine::Component {
 public:
@@ -38,7 +38,7 @@ public:
     static inline const std::string PREFS_KEY = "Conveyor_ExistingItems";
 
     // --- scene settings
-    engine::Ref<DaySystem> daySystem;                      // required: its dayEnded freezes the countdowns
+    engine::Ref<WorkingDay> daySystem;                     // required: its dayEnded freezes the countdowns
     float itemSpacing = 0;                                 // gap kept behind the product ahead (x-y distance)
     float speed = 0;                                       // world units per second; set per day
     engine::Ref<engine::LineRenderer> lineRenderer;        // required: its points are the path (2 or more)

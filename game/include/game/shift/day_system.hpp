@@ -16,9 +16,9 @@
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "game/floor/working_day.hpp"
 #include "game/market/fortune_wheel_gate.hpp"
 #include "game/shift/day_report.hpp"
-#include "game/shift/day_statistics.hpp"
 
 namespace game {
 
@@ -48,7 +48,8 @@ using DifficultyTable = std::vector<std::shared_ptr<const DifficultySettings>>;
 // of the file, one a line; an empty list is an error.
 engine::Result<DifficultyTable> ReadDifficultyTable(const std::filesystem::path& file);
 
-class DaySystem : public engine::Component {
+// To the floor and the counter below it, the day cycle is their `WorkingDay`.
+class DaySystem : public WorkingDay {
 public:
     static engine::Ref<DaySystem> Instance;
 
@@ -78,23 +79,13 @@ public:
     engine::ClipRef countdownClip;                  // optional
     engine::Ref<engine::Label> remainingLivesText;  // optional
 
-    // --- runtime state read by other components
-    bool dayEnded = false;
+    // --- runtime state read by other components (`dayEnded` and `statistics` are the working day's)
     int32_t netDailyEarning = 0;
 
-    // --- statistics, raised through the register operations (a banked pile adds to totalEarnings)
-    DayStatistics statistics;
-
     // --- the day cycle
-    float GetRemainingTime() const { return currentTimer; }
+    float GetRemainingTime() const override { return currentTimer; }
     void TriggerEndDay();
     void StartNewDay();
-    void RegisterCustomerArrival();
-    void RegisterCorrectDelivery();
-    void RegisterWrongDelivery();
-    void RegisterStolenMoney(int amount);
-    void RegisterTrashedItem();
-    void WatchAdWrongDeliveryDecrease();
     int CalculateFinalScore() const;
     void UpdateRemainingLivesUI();
     void OnOpenWheelButtonClicked();
