@@ -56,6 +56,7 @@ bool CustomerSpawner::IsOccupied(const engine::Ref<engine::Entity>& point) const
 
 void CustomerSpawner::OnStart() {
     Instance = this;
+    SpawnPoints::Instance = this;
     engine::Random& rng = TheWorld().Rng();
     customerSpawnTimer = rng.Range(minSpawnTime, maxSpawnTime);
     thiefSpawnTimer = rng.Range(minThiefSpawnTime, maxThiefSpawnTime);

@@ -5,7 +5,7 @@
 #include "engine/format.hpp"
 #include "engine/log.hpp"
 #include "engine/random.hpp"
-#include "game/counter/customer_spawner.hpp"
+#include "game/counter/spawn_points.hpp"
 #include "game/floor/working_day.hpp"
 #include "game/market/market_effect_controller.hpp"
 #include "game/shift/total_money_display.hpp"
@@ -44,7 +44,7 @@ void Thief::OnFrame() {
 }
 
 void Thief::OnDestroy() {
-    if (auto* spawner = CustomerSpawner::Instance.Get(); spawner && spawnPoint)
+    if (auto* spawner = SpawnPoints::Instance.Get(); spawner && spawnPoint)
         spawner->FreeSpawnPoint(spawnPoint);
 }
 

@@ -13,7 +13,7 @@
 #include "game/market/market_effect_controller.hpp"
 #include "game/saving/checkpoint_save_manager.hpp"
 #include "game/saving/save_manager.hpp"
-#include "game/shift/penalty_bar_manager.hpp"
+#include "game/shift/penalty_watch.hpp"
 #include "game/shift/total_money_display.hpp"
 
 namespace game {
@@ -233,7 +233,7 @@ void DaySystem::StartNewDay() {
     dayEnded = false;
     countdownStarted = false;
 
-    if (PenaltyBarManager::Instance) PenaltyBarManager::Instance->ResetDailyFlags();
+    if (PenaltyWatch::Instance) PenaltyWatch::Instance->ResetDailyFlags();
     ResetDailyWheelAccess();
     FortuneWheelGate::ResetDailySpin();
     startingMoney = MoneyTotal();
@@ -280,7 +280,7 @@ void DaySystem::ApplyDifficultySettings() {
 
 void DaySystem::UpdateRemainingLivesUI() {
     if (!remainingLivesText) return;
-    const int count = PenaltyBarManager::Instance ? PenaltyBarManager::Instance->GetWrongCount() : 0;
+    const int count = PenaltyWatch::Instance ? PenaltyWatch::Instance->GetWrongCount() : 0;
     // A fixed 5, not the bar's maxWrongProducts: the readout counts the default lives whatever the bar
     // allows.
     remainingLivesText->SetText(engine::Format("{0} / {1}", engine::SaturatingSub(5, count), 5));

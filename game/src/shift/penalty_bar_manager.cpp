@@ -39,7 +39,9 @@ float PenaltyBarManager::FillFor(int count, int limit) {
 }
 
 void PenaltyBarManager::OnCreate() {
-    if (!Instance) Instance = this;
+    if (Instance) return;
+    Instance = this;
+    PenaltyWatch::Instance = this;
 }
 
 void PenaltyBarManager::OnStart() {

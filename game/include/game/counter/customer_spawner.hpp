@@ -10,13 +10,14 @@
 #include "engine/math.hpp"
 #include "engine/routine.hpp"
 #include "engine/world.hpp"
+#include "game/counter/spawn_points.hpp"
 
 namespace game {
 
 class ConveyorBelt;
 class WorkingDay;
 
-class CustomerSpawner : public engine::Component {
+class CustomerSpawner : public SpawnPoints {
 public:
     // Published when the spawner starts; a later spawner replaces it.
     static engine::Ref<CustomerSpawner> Instance;
@@ -58,7 +59,7 @@ public:
     void SetDifficulty(int32_t maxOrders, int32_t maxCustomers, float customerSpawn, float thiefSpawn,
                        int32_t thiefMinSteal, int32_t thiefMaxSteal, int32_t thiefMaxTotalSteal);
     void ResetSpawn();
-    void FreeSpawnPoint(engine::Ref<engine::Entity> spawnPoint);
+    void FreeSpawnPoint(engine::Ref<engine::Entity> spawnPoint) override;
 
     // Read-only views for the day cycle, the save and tests.
     float CustomerSpawnTimer() const { return customerSpawnTimer; }

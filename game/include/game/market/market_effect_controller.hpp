@@ -6,18 +6,17 @@
 #include <vector>
 
 #include "engine/world.hpp"
+#include "game/market/market_entry.hpp"
 #include "game/market/market_item_data.hpp"
 
 namespace game {
-
-class MarketItemButton;
 
 class MarketEffectController : public engine::Component {
 public:
     static engine::Ref<MarketEffectController> Instance;
 
     // The entries shown as owned at the start when the stored record lists their item.
-    std::vector<engine::Ref<MarketItemButton>> marketButtons;
+    std::vector<engine::Ref<MarketEntry>> marketButtons;
 
     bool hasCartoonPolice = false;
     float cartoonPoliceBlockChance = 0.4f;

@@ -6,13 +6,14 @@
 #include "engine/math.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "game/shift/penalty_watch.hpp"
 
 namespace game {
 
 class ConveyorBelt;
 class DaySystem;
 
-class PenaltyBarManager : public engine::Component {
+class PenaltyBarManager : public PenaltyWatch {
 public:
     static engine::Ref<PenaltyBarManager> Instance;
 
@@ -25,10 +26,10 @@ public:
     engine::Color originalButtonColor = engine::Color::White();
 
     void RegisterWrongProduct();
-    void RegisterBankruptcy(float currentMoney);
+    void RegisterBankruptcy(float currentMoney) override;
     void SetWrongCount(int newCount);
-    int GetWrongCount() const { return wrongProductCount; }
-    void ResetDailyFlags();
+    int GetWrongCount() const override { return wrongProductCount; }
+    void ResetDailyFlags() override;
     void ReduceWrongProductCount();
     void OnAdWatchedContinue();
     void OnAdRejectedShowGameOver();
