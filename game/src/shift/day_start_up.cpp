@@ -12,7 +12,7 @@
 #include "game/saving/save_manager.hpp"
 #include "game/shift/day_report.hpp"
 #include "game/shift/day_system.hpp"
-#include "game/shift/penalty_bar_manager.hpp"
+#include "game/shift/penalty_watch.hpp"
 
 namespace game {
 
@@ -102,8 +102,7 @@ void DayStartUp::StartRestoreRoad(const SaveData& data) {
         SaveManager::Instance->RestoreHelperObjectStates();
     }
     // By type, not through Instance: an unpublished second bar is a bar of this scene too.
-    if (auto* bar = day_.TheWorld().FindFirst<PenaltyBarManager>())
-        bar->SetWrongCount(data.wrongProductCount);
+    if (auto* bar = day_.TheWorld().FindFirst<PenaltyWatch>()) bar->SetWrongCount(data.wrongProductCount);
     if (ConveyorBelt::Instance) day_.StartRoutine(DelayedSetConveyorCooldown(data.remainingConveyorCooldown));
 }
 

@@ -27,7 +27,7 @@ public:
 
     void RegisterWrongProduct();
     void RegisterBankruptcy(float currentMoney) override;
-    void SetWrongCount(int newCount);
+    void SetWrongCount(int newCount) override;
     int GetWrongCount() const override { return wrongProductCount; }
     void ResetDailyFlags() override;
     void ReduceWrongProductCount();
