@@ -1,5 +1,8 @@
 // Checkout Shift: the windowed game and the headless runner.
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,17 +11,18 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/options.hpp"
+#include "app/run.hpp"
 #include "content/content.hpp"
 #include "content/stand_ins.hpp"
 #include "engine/harness.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "engine/world.hpp"
-#include "frontend/window.hpp"
 
 namespace {
 
@@ -42,8 +46,9 @@ int RunScriptFile(const app::Options& options) {
     return code;
 }
 
-// Loads the first scene; false (with the reason on stderr) when it cannot run.
-bool StartScene(engine::World& world, const app::Options& options) {
+}  // namespace
+
+bool app::StartScene(engine::World& world, const app::Options& options) {
     try {
         // Opened here, so a store that another program holds locked is waited for before the scene starts.
         world.Preferences();
@@ -60,6 +65,23 @@ bool StartScene(engine::World& world, const app::Options& options) {
     return true;
 }
 
+namespace {
+const double kLoadedAt =
+    std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}  // namespace
+
+double app::LoadedAt() {
+    return kLoadedAt;
+}
+
+std::filesystem::path app::ExecutableDir() {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path(".") : self.parent_path();
+}
+
+namespace {
+
 int RunHeadless(const app::Options& options) {
     engine::WorldConfig config;
     config.dataDir = options.dataDir;
@@ -67,54 +89,27 @@ int RunHeadless(const app::Options& options) {
     config.headless = true;
     engine::World world(config);
     content::RegisterScenes(world);
-    if (!StartScene(world, options)) return 1;
+    if (!app::StartScene(world, options)) return 1;
     long frames = options.frames.value_or(600);
     for (long i = 0; i < frames && !world.QuitRequested(); ++i) world.RunFrame(options.frameTime);
     world.Quit();
     return 0;
 }
 
+// The window lives in a module of its own, loaded only here: a headless run neither loads nor links SDL and
+// the seventy-odd system libraries it brings.
 int RunWindow(const app::Options& options) {
-    engine::WorldConfig config;
-    config.dataDir = options.dataDir;
-    config.seed = options.seed;
-    config.headless = false;
-    engine::World world(config);  // declared first: the window must go before the world
-    content::RegisterScenes(world);
-    frontend::WindowOptions w;
-    w.spriteDir = content::DataDir() + "/sprites";
-    w.width = options.windowWidth;
-    w.height = options.windowHeight;
-    // A screenshot shows the same moment on every machine: fixed frame time, no waiting.
-    if (!options.screenshot.empty()) w.fixedFrameTime = options.frameTime;
-    std::string error;
-    std::unique_ptr<frontend::Window> window = frontend::Window::Open(world, w, error);
-    if (!window) {
-        std::fprintf(stderr, "checkout-shift: %s; run with --headless to play without a window\n",
-                     error.c_str());
+    const std::filesystem::path module = app::ExecutableDir() / app::kWindowModule;
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto run = handle ? reinterpret_cast<app::RunWindowFn*>(dlsym(handle, app::kRunWindowSymbol)) : nullptr;
+    if (!run) {
+        std::fprintf(
+            stderr,
+            "checkout-shift: cannot load the window (%s); run with --headless to play without a window\n",
+            dlerror());
         return 1;
     }
-    if (!StartScene(world, options)) return 1;
-    int code = 0;
-    if (options.screenshot.empty()) {
-        window->Run(options.frames);
-    } else {
-        long frames = std::max(1L, options.frames.value_or(60));
-        window->Run(frames - 1);
-        window->CaptureNextFrame();
-        window->Step();
-        if (!frontend::Window::SavePng(window->LastCapture(), options.screenshot, error)) {
-            std::fprintf(stderr, "checkout-shift: no screenshot: %s\n", error.c_str());
-            code = 1;
-        }
-    }
-    if (!window->Ended()) world.Quit();
-    const frontend::FrameStats& stats = window->Stats();
-    engine::Log::Info("frontend: " + std::to_string(stats.frames) + " frames, work " +
-                      std::to_string(stats.meanWorkMs) + " ms a frame (at most " +
-                      std::to_string(stats.maxWorkMs) + " ms), " + std::to_string(stats.meanFrameMs) +
-                      " ms between frames");
-    return code;
+    return run(options);  // the module stays loaded: its code may still be on the stack of exit handlers
 }
 
 }  // namespace
@@ -164,6 +159,11 @@ int main(int argc, char** argv) {
                                       ? services::ConsentRegion::Regulated
                                       : services::ConsentRegion::Unregulated);
     if (!options.gameServices.empty()) content::SetGameServices(options.gameServices);
+    options.seed = app::SeedInForce(options, [] {
+        std::random_device device;
+        return uint64_t(device()) << 32 | device();
+    });
+    engine::Log::Info("seed " + std::to_string(options.seed));
     int code = 0;
     try {
         if (!options.script.empty())

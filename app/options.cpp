@@ -92,6 +92,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
                 error = "--seed takes a whole number, not '" + v + "'";
                 return false;
             }
+            out.seedGiven = true;
         } else if (a == "--frames") {
             if (!value(v)) return false;
             long n = 0;
@@ -127,6 +128,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     return true;
 }
 
+uint64_t SeedInForce(const Options& options, const std::function<uint64_t()>& draw) {
+    if (options.seedGiven || !options.script.empty() || !options.screenshot.empty()) return options.seed;
+    return draw();
+}
+
 std::string Usage() {
     return "usage: checkout-shift [options]\n"
            "  (no options)        play in a window with the mouse or a touch screen\n"
@@ -136,7 +142,8 @@ std::string Usage() {
            "  --frames N          stop after N frames (headless default 600, screenshot 60)\n"
            "  --frame-time S      headless and screenshot frame time in seconds (default 1/60)\n"
            "  --size WxH          the window's size (default 1280x720)\n"
-           "  --seed N            seed of the random numbers\n"
+           "  --seed N            seed of the random numbers (default: a new one every run; scripts and\n"
+           "                      screenshots 24301)\n"
            "  --consent-region R  regulated or unregulated (default: regulated in the window, unregulated "
            "headless)\n"
            "  --game-services B   the online services' backend: embedded or a server's http://HOST[:PORT]\n"

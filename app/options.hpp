@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the game.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ struct Options {
     std::string scene = "MainMenuScene";
     std::string script;
     std::string screenshot;
-    uint64_t seed = 0x5eed;
+    uint64_t seed = 0x5eed;  // the fixed default of scripts and screenshots
+    bool seedGiven = false;
     std::string consentRegion;  // empty: the mode's default
     std::string gameServices;   // empty: game-services.json, else embedded
     std::optional<long> frames;
@@ -32,6 +34,9 @@ struct Options {
 std::string DefaultDataDir();
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+// The seed a run plays with: the one given, else the fixed default for a script or a screenshot (they must
+// replay byte for byte), else a fresh one from `draw`, so every launch plays another game.
+uint64_t SeedInForce(const Options& options, const std::function<uint64_t()>& draw);
 std::string Usage();
 
 }  // namespace app

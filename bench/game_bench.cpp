@@ -24,6 +24,7 @@
 #include "game/floor/drag_all.hpp"
 #include "game/floor/item_component.hpp"
 #include "game/saving/save_manager.hpp"
+#include "game/saving/saved_keys.hpp"
 #include "game/shift/day_system.hpp"
 
 namespace {
@@ -195,7 +196,7 @@ private:
 // A whole day from its start to its end (or until the game stops the clock for a panel), played by
 // the greedy player. Reports game seconds played per wall-clock second.
 void PlayedDay(benchmark::State& state) {
-    double gameSeconds = 0, wallSeconds = 0, cpuSeconds = 0;
+    double gameSeconds = 0, wallSeconds = 0, cpuSeconds = 0, frames = 0;
     uint64_t seed = 1;
     for (auto _ : state) {
         engine::Harness h(GameOptions(seed++));
@@ -203,6 +204,7 @@ void PlayedDay(benchmark::State& state) {
         h.LoadScene("GameScene");
         GreedyPlayer player(h);
         double begin = h.TheWorld().Time().time;
+        const uint64_t firstFrame = h.TheWorld().Time().frame;
         auto start = Clock::now();
         std::clock_t cpuStart = std::clock();
         while (true) {
@@ -217,9 +219,12 @@ void PlayedDay(benchmark::State& state) {
         state.SetIterationTime(took);
         wallSeconds += took;
         gameSeconds += h.TheWorld().Time().time - begin;
+        frames += double(h.TheWorld().Time().frame - firstFrame);
         engine::SetTimeScale(1);
     }
     state.counters["game_s"] = gameSeconds / double(state.iterations());
+    // Frames played in all: callgrind's instruction count over this is the cost of a frame.
+    state.counters["frames"] = frames;
     state.counters["x_real_time"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
     // On a busy machine the wall clock also counts time the process waited for a processor.
     state.counters["x_real_time_cpu"] = cpuSeconds > 0 ? gameSeconds / cpuSeconds : 0;
@@ -259,7 +264,7 @@ void RestoredFrame(benchmark::State& state, bool piles) {
             data.products.push_back({products[i % 3], game::SavedVector3::From(at), {1, 1, 1}});
         }
     }
-    world.Preferences().SetString(game::SaveManager::kSaveKey, engine::json::ToText(data));
+    world.Preferences().SetString(game::kSaveDataKey, engine::json::ToText(data));
     h.LoadScene("GameScene");
     h.Frames(2);
     const size_t restored =

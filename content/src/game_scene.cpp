@@ -27,8 +27,9 @@ void BuildHint(engine::World& world, engine::Entity& canvas) {
     engine::Entity& panel =
         Panel(world, "HintPanel", canvas, {0, 1}, {490, -145}, {900, 70}, "tutorial_panel", palette::kWhite);
     panel.Get<engine::Image>()->raycastTarget = false;
+    // One line at 26 px holds the longest message inside the box.
     engine::Label& text = Text(world, "HintText", panel, {0.5f, 0.5f}, {10, 0}, {860, 64},
-                               "Welcome back to the shop!", 28, palette::kDeepBlue);
+                               "Welcome back to the shop!", 26, palette::kDeepBlue);
     engine::Entity& anchor = world.Create("HintAnchor");
     anchor.SetPosition(kHintAnchor);
     auto& hint = anchor.Add<game::Tutorial>();

@@ -81,14 +81,11 @@ game::LeaderboardUI& BuildLeaderboardPanel(engine::World& world, engine::Entity&
     auto& input = inputBox.Add<engine::TextInput>();
     input.characterLimit = 20;
     rename.inputName = &input;
-    engine::Label& typed = PlainText(world, "NameInputText", inputBox, {0.5f, 0.5f}, {0, 0}, {600, 84}, 40,
-                                     engine::HorizontalAlign::Left);
     auto [cancel, save] = BottomButtons(world, *renameBox, {170, 80}, {300, 100}, "CancelNameButton",
                                         "Cancel", "SaveNameButton", "Save");
     save.SetInteractable(false);
-    input.valueChanged.Subscribe([label = engine::Ref<engine::Label>(&typed),
-                                  button = engine::Ref<engine::Button>(&save)](const std::string& text) {
-        if (label) label->SetText(text);
+    // The field draws its own text and caret.
+    input.valueChanged.Subscribe([button = engine::Ref<engine::Button>(&save)](const std::string& text) {
         if (button) button->SetInteractable(!text.empty());
     });
     save.AddListener(Call(&rename, &game::ChangeName::UpdateUserName));

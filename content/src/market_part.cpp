@@ -1,10 +1,11 @@
 // The market and the daily wheel of the game scene: the effect controller, the market panel with an entry
-// per item and its information box, and the wheel panel. The controllers and the entries' components sit
+// per item and its information card, and the wheel panel. The controllers and the entries' components sit
 // on objects that are active from the start, so they start with the scene while their panels are hidden.
 #include <cmath>
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "content/game_scene.hpp"
 #include "game/market/fortune_wheel_controller.hpp"
@@ -42,8 +43,8 @@ engine::Result<std::vector<game::MarketItemRef>> ReadMarketWithIcons(const std::
 }
 
 // One entry card: icon, name, price with a coin, the buy button and the information button.
-void BuildEntry(engine::World& world, engine::Entity& panel, engine::Entity& info, int slot,
-                const game::MarketItemRef& item, game::MarketItemButton& button) {
+void BuildEntry(engine::World& world, engine::Entity& panel, int slot, const game::MarketItemRef& item,
+                game::MarketItemButton& button) {
     const std::string& id = item->itemID;
     const float x = (float(slot % kEntryColumns) - 1.5f) * (kEntrySize.x + 30);
     const float y = slot < kEntryColumns ? 165.0f : -180.0f;
@@ -70,15 +71,31 @@ void BuildEntry(engine::World& world, engine::Entity& panel, engine::Entity& inf
     button.buyButton = &buy;
     button.informationButton = &more;
     buy.AddListener(Call(&button, &game::MarketItemButton::OnBuyButtonClicked));
+}
 
-    engine::Ref<engine::Entity> box = &info;
+// The information card: a modal over the whole screen while it is open, so nothing of the market under it
+// is drawn over it or takes its presses. Each entry's "i" fills it with that item.
+void BuildInfoCard(engine::World& world, engine::Entity& layer,
+                   const std::vector<game::MarketItemButton*>& entries) {
+    engine::Entity* box = nullptr;
+    engine::Entity& info = ModalPanel(world, "MarketInfoPanel", layer, {900, 500}, box);
+    TitleBand(world, "MarketInfoTitle", *box, 900, "", kOrange);
+    engine::Label& text = Text(world, "MarketInfoText", *box, {0.5f, 0.5f}, {0, 0}, {780, 200}, "", 38,
+                               kDeepBlue, HorizontalAlign::Center, VerticalAlign::Middle, /*bold=*/false);
+    engine::Button& closeInfo =
+        MakeButton(world, "CloseMarketInfoButton", *box, {0.5f, 0}, {0, 70}, {260, 84}, Look::Primary, "OK");
+    closeInfo.AddListener(Hide(&info));
+
+    engine::Ref<engine::Entity> shown = &info;
     engine::Ref<engine::Label> title = world.FindByName("MarketInfoTitle")->Get<engine::Label>();
-    engine::Ref<engine::Label> text = world.FindByName("MarketInfoText")->Get<engine::Label>();
-    more.AddListener([box, title, text, item] {
-        if (title) title->SetText(item->itemName);
-        if (text) text->SetText(item->description);
-        if (box) box->SetActive(true);
-    });
+    engine::Ref<engine::Label> body = &text;
+    info.SetActive(false);
+    for (game::MarketItemButton* entry : entries)
+        entry->informationButton->AddListener([shown, title, body, item = entry->itemData] {
+            if (title) title->SetText(item->itemName);
+            if (body) body->SetText(item->description);
+            if (shown) shown->SetActive(true);
+        });
 }
 
 void BuildMarket(engine::World& world, GameSceneParts& parts, engine::Entity& layer) {
@@ -96,29 +113,20 @@ void BuildMarket(engine::World& world, GameSceneParts& parts, engine::Entity& la
                                        Look::Secondary, "Close");
     close.AddListener(Hide(&panel));
 
-    // The information box lies over the entries (built first so the entries can find its labels).
-    engine::Entity& info =
-        Panel(world, "MarketInfoPanel", panel, {0.5f, 0.5f}, {0, -20}, {900, 500}, "panel", kWhite);
-    TitleBand(world, "MarketInfoTitle", info, 900, "", kOrange);
-    Text(world, "MarketInfoText", info, {0.5f, 0.5f}, {0, 0}, {780, 200}, "", 38, kDeepBlue,
-         HorizontalAlign::Center, VerticalAlign::Middle, /*bold=*/false);
-    engine::Button& closeInfo =
-        MakeButton(world, "CloseMarketInfoButton", info, {0.5f, 0}, {0, 70}, {260, 84}, Look::Primary, "OK");
-    closeInfo.AddListener(Hide(&info));
-
     int slot = 0;
+    std::vector<game::MarketItemButton*> entries;
     for (const game::MarketItemRef& item : MarketTable()) {
         auto& button = world.Create(item->itemID + "Item", &items).Add<game::MarketItemButton>();
         button.itemData = item;
         button.audioSource = &sound;
         button.purchaseClip = purchase;
         button.declineClip = decline;
-        BuildEntry(world, panel, info, slot++, item, button);
+        BuildEntry(world, panel, slot++, item, button);
         controller.marketButtons.push_back(&button);
+        entries.push_back(&button);
     }
-    // Above the entries it explains.
-    info.SetParent(&panel, false);
-    info.SetActive(false);
+    // After the market on the layer: drawn over it.
+    BuildInfoCard(world, layer, entries);
     panel.SetActive(false);
     if (parts.marketButton)
         parts.marketButton->AddListener([ref = engine::Ref<engine::Entity>(&panel)] {

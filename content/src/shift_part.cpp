@@ -37,10 +37,11 @@ void BuildHud(GameSceneParts& parts, game::DaySystem& day, game::PenaltyBarManag
     // Beside the menu button, so the continue and game-over panels cover it like the rest of the strip.
     parts.settingsButton = &RoundButton(world, "SettingsButton", bar, 154, "icon_gear");
     day.dayCounterText = &Chip(world, "DayChip", "DayCounterText", bar, 216, 150, "icon_day", "1");
-    day.dayTimerText = &Chip(world, "ClockChip", "DayTimerText", bar, 382, 210, "icon_clock", "3:00");
-    wallet.totalMoneyTexts = {&Chip(world, "MoneyChip", "MoneyText", bar, 608, 250, "icon_coin", "0")};
+    // The clock is wide enough for a long day's "14:58", the money for five digits.
+    day.dayTimerText = &Chip(world, "ClockChip", "DayTimerText", bar, 377, 230, "icon_clock", "3:00");
+    wallet.totalMoneyTexts = {&Chip(world, "MoneyChip", "MoneyText", bar, 618, 240, "icon_coin", "0")};
     day.remainingLivesText =
-        &Chip(world, "LivesChip", "RemainingLivesText", bar, 874, 200, "icon_heart", "5 / 5");
+        &Chip(world, "LivesChip", "RemainingLivesText", bar, 869, 200, "icon_heart", "5 / 5");
 
     // The penalty bar: a caption over a track with a coral fill.
     Text(world, "PenaltyBarCaption", bar, {0, 0.5f}, {1166, 26}, {176, 36}, "MISTAKES", 26, kCream);

@@ -5,7 +5,9 @@
 
 #include "content/game_scene.hpp"
 #include "engine/physics.hpp"
+#include "game/counter/customer_spawner.hpp"
 #include "game/floor/conveyor_belt.hpp"
+#include "game/floor/item_component.hpp"
 #include "game/floor/item_data.hpp"
 #include "game/front/settings_manager.hpp"
 #include "game/shift/day_system.hpp"
@@ -32,10 +34,10 @@ constexpr Vec3 kBeltSpot{0.1f, 2.4f, 0};
 constexpr Vec3 kThiefSpot{5.76f, -4.3f, 0};  // on the counter, clear of the customer's place and the bin
 constexpr Vec3 kTrashSpot{0.9f, -0.9f, 0};   // the end of the table nearest the bin
 
-// The bottom-left corner is free in every step: the only place at the counter is in the middle, and the
-// market's buy and close buttons lie higher and further right.
-constexpr Vec2 kInstructionPosition{40, 30};
-constexpr Vec2 kInstructionSize{780, 180};  // three lines at 36 px
+// The bottom-left corner covers nothing to press in any step: the only place at the counter is in the
+// middle, and it stays below the market's bottom row of cards and left of the report's buttons.
+constexpr Vec2 kInstructionPosition{20, 8};
+constexpr Vec2 kInstructionSize{630, 128};  // three lines at 30 px
 
 // One day as day 1 on the belt, one customer with one line at a time arriving within seconds, and no
 // thief from the spawner: the tutorial brings its own.
@@ -78,6 +80,48 @@ engine::Image& Halo(engine::World& world, const std::string& name, engine::Entit
     return image;
 }
 
+// Keeps the tutorial finishable. Its belt brings only the first batch and those asked for, and nothing
+// expires, so a step that needs a product finds none once they were all handed over unscanned or binned;
+// one that needs a customer finds none once the last left and the belt holds nothing to order. Either
+// way the belt is asked for another batch, and the spawner brings a customer for it as usual.
+class TutorialRefill : public engine::Component {
+public:
+    engine::Ref<game::TutorialManager> tutorial;
+    engine::Ref<game::ConveyorBelt> belt;
+    engine::Ref<game::CustomerSpawner> spawner;
+
+    void OnFrame() override {
+        game::TutorialManager* manager = tutorial.Get();
+        if (!manager || !belt || !spawner) return;
+        const game::TutorialStep step = manager->currentStep;
+        const bool needsProduct = step <= game::TutorialStep::GiveToCustomer;
+        const bool needsCustomer =
+            step == game::TutorialStep::ScanProduct || step == game::TutorialStep::GiveToCustomer;
+        if ((needsProduct && !AnyProduct()) ||
+            (needsCustomer && spawner->CustomerCount() == 0 && NothingOnTheBelt()))
+            belt->ResetSpawn();
+    }
+
+    void CheckWiring(engine::WiringCheck& check) const override {
+        check.NeedRef(tutorial, "tutorial");
+        check.NeedRef(belt, "belt");
+        check.NeedRef(spawner, "spawner");
+    }
+
+private:
+    bool AnyProduct() const {
+        for (game::ItemComponent* item : TheWorld().FindAll<game::ItemComponent>())
+            if (!item->Owner().PendingDestroy() && !item->Taken()) return true;
+        return false;
+    }
+    // What the spawner orders from.
+    bool NothingOnTheBelt() const {
+        for (const engine::Ref<engine::Entity>& item : belt->activeItems)
+            if (item && !item->PendingDestroy()) return false;
+        return true;
+    }
+};
+
 void RegisterTutorialTemplates(engine::World& world) {
     // Points down at its target from 1.5 above, its tip hanging below the object's position.
     world.AddTemplate("TutorialArrow", [](engine::World& w, engine::Entity& root) {
@@ -108,8 +152,8 @@ void BuildTutorialPart(engine::World& world, GameSceneParts& parts) {
               kInstructionSize, "tutorial_panel", kWhite);
     panel.Get<engine::Image>()->raycastTarget = false;
     manager.instructionText =
-        &Text(world, "TutorialInstructionText", panel, {0.5f, 0.5f}, {0, 0}, kInstructionSize - Vec2{60, 30},
-              "", 36, kDeepBlue, HorizontalAlign::Left, VerticalAlign::Middle, /*bold=*/true);
+        &Text(world, "TutorialInstructionText", panel, {0.5f, 0.5f}, {0, 0}, kInstructionSize - Vec2{40, 12},
+              "", 30, kDeepBlue, HorizontalAlign::Left, VerticalAlign::Middle, /*bold=*/false);
 
     manager.arrowPrefab = "TutorialArrow";
     engine::Entity& beltSpot = world.Create("TutorialBeltSpot");
@@ -170,6 +214,11 @@ void BuildTutorialPart(engine::World& world, GameSceneParts& parts) {
     engine::Entity& trashSpot = world.Create("TutorialTrashSpot");
     trashSpot.SetPosition(kTrashSpot);
     manager.trashSpawnPoint = &trashSpot;
+
+    auto& refill = world.Create("TutorialRefill").Add<TutorialRefill>();
+    refill.tutorial = &manager;
+    refill.belt = parts.conveyorBelt;
+    refill.spawner = parts.customerSpawner;
 }
 
 void BuildTutorialScene(engine::World& world) {

@@ -72,7 +72,10 @@ bool Device::OpenUrl(std::string_view url) {
     opened_.push_back(link);
     if (!opener_) return true;
     try {
-        return opener_(link);
+        if (opener_(link)) return true;
+        // No program took it (no browser installed): the player pressed something that did nothing.
+        Log::Warning("device: no program could open '" + Printable(link) + "'");
+        return false;
     } catch (const std::exception& error) {
         Log::Exception("device: opening a link failed: " + std::string(error.what()));
         return false;

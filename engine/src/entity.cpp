@@ -87,7 +87,8 @@ void Entity::SetParent(Entity* parent, bool keepWorldPose) {
         SetRotation(worldRot);
         Vec3 ps = parent ? parent->LossyScale() : Vec3{1, 1, 1};
         auto safeDiv = [](float a, float b) { return b == 0 ? a : a / b; };
-        localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+        SetLocalScale(
+            {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)});
     }
     if (wasActive != Active()) world_->ActivationChanged(*this, wasActive);
 }
@@ -104,13 +105,13 @@ Vec3 Entity::Position() const {
 void Entity::SetPosition(Vec3 world) {
     const Entity* p = Parent();
     if (!p) {
-        localPosition_ = world;
+        SetLocalPosition(world);
         return;
     }
     Vec2 local = p->InverseTransformPoint(world.Xy());
     Vec3 ps = p->LossyScale();
     float z = ps.z == 0 ? 0 : (world.z - p->Position().z) / ps.z;
-    localPosition_ = {local.x, local.y, z};
+    SetLocalPosition({local.x, local.y, z});
 }
 
 float Entity::Rotation() const {
@@ -120,7 +121,13 @@ float Entity::Rotation() const {
 
 void Entity::SetRotation(float degrees) {
     const Entity* p = Parent();
-    localRotation_ = p ? degrees - p->Rotation() : degrees;
+    SetLocalRotation(p ? degrees - p->Rotation() : degrees);
+}
+
+uint64_t Entity::PoseVersion() const {
+    uint64_t sum = poseChanges_;  // each term only grows, so the sum changes whenever one does
+    for (const Entity* p = Parent(); p; p = p->Parent()) sum += p->poseChanges_;
+    return sum;
 }
 
 Vec3 Entity::LossyScale() const {

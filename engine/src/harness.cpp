@@ -252,7 +252,7 @@ void Harness::ClickLink(std::string_view labelName, const std::optional<std::str
         for (const TextLine& line : layout.lines) {
             for (const PlacedRun& run : line.runs) {
                 Vec2 p{run.rect.x + run.rect.w * 0.5f, run.rect.y + run.rect.h * 0.5f};
-                if (run.link.empty() && run.rect.w > 0 && !label->LinkAt(p)) {
+                if (!run.link && run.rect.w > 0 && !label->LinkAt(p)) {
                     point = p;
                     break;
                 }
@@ -316,6 +316,40 @@ bool Harness::Interactable(std::string_view name) const {
     auto* button = e->Get<Button>();
     if (!button) throw HarnessFailure("'" + std::string(name) + "' is not a button");
     return button->Interactable();
+}
+
+namespace {
+
+bool WithinTree(const Entity* e, const Entity& root) {
+    for (; e; e = e->Parent())
+        if (e == &root) return true;
+    return false;
+}
+
+std::string NameOf(const World& world, Handle id) {
+    const Entity* e = world.Resolve(id);
+    return e ? "'" + e->Name() + "'" : std::string("nothing");
+}
+
+}  // namespace
+
+std::optional<std::string> Harness::NotTopmost(std::string_view name) const {
+    Entity* e = Find(name);
+    if (!e) throw HarnessFailure("no active object named '" + std::string(name) + "'");
+    if (!CanvasOf(*e) || !e->Get<UiRect>())
+        throw HarnessFailure("'" + std::string(name) + "' is not a UI element");
+    Ui* ui = world_->Find<Ui>();
+    if (!ui) throw HarnessFailure("the world has no UI");
+    const Vec2 centre = ScreenRectOf(*e).Center();
+    const Handle drawn = ui->DrawnTopAt(centre);
+    if (!WithinTree(world_->Resolve(drawn), *e))
+        return NameOf(*world_, drawn) + " is drawn over the centre of '" + std::string(name) + "'";
+    // What takes no taps (a label) lets them go to what lies below it.
+    if (!TakesTaps(*e)) return std::nullopt;
+    const Handle picked = ui->PickAt(centre);
+    if (!WithinTree(world_->Resolve(picked), *e))
+        return "a tap on the centre of '" + std::string(name) + "' goes to " + NameOf(*world_, picked);
+    return std::nullopt;
 }
 
 int Harness::SortingOrder(std::string_view name) const {

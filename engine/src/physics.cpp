@@ -208,6 +208,7 @@ void Physics::RebuildFixture(Record& r, Collider& c) {
     r.moving = mover != nullptr;
     r.mover = mover ? mover->Id() : Handle{};
     r.moverChecked = world_.StructureVersion();
+    r.pose = e.PoseVersion();
     r.layer = e.Layer();
     r.trigger = c.isTrigger;
     r.position = e.Position().Xy();
@@ -240,19 +241,29 @@ void Physics::Sync(Record& r, Collider& c) {
     Entity& e = c.Owner();
     // Which Body moves a collider changes only with the hierarchy.
     bool moverChanged = false;
-    if (r.moverChecked != world_.StructureVersion()) {
+    const bool structureSame = r.moverChecked == world_.StructureVersion();
+    if (!structureSame) {
         Body* mover = MoverOf(e);
         moverChanged = (mover ? mover->Id() : Handle{}) != r.mover;
         r.moverChecked = world_.StructureVersion();
     }
-    if (moverChanged || e.Layer() != r.layer || ScaleOf(e) != r.scale || c.offset != r.offset ||
-        ExtentOf(c, r.shape) != r.extent) {
+    // Most colliders stand still: their pose is worked out only when a transform on their way up changed.
+    const uint64_t pose = e.PoseVersion();
+    const bool poseSame = structureSame && pose == r.pose;
+    r.pose = pose;
+    if (moverChanged || e.Layer() != r.layer || (!poseSame && ScaleOf(e) != r.scale) ||
+        c.offset != r.offset || ExtentOf(c, r.shape) != r.extent) {
         RebuildFixture(r, c);
         return;
     }
-    Vec2 position = e.Position().Xy();
-    float rotation = e.Rotation();
-    bool moved = position != r.position || rotation != r.rotation;
+    bool moved = false;
+    Vec2 position = r.position;
+    float rotation = r.rotation;
+    if (!poseSame) {
+        position = e.Position().Xy();
+        rotation = e.Rotation();
+        moved = position != r.position || rotation != r.rotation;
+    }
     if (c.isTrigger != r.trigger) {
         r.trigger = c.isTrigger;
         if (r.fixture) r.fixture->Refilter();

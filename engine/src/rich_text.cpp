@@ -74,13 +74,14 @@ struct Tag {
     std::vector<std::pair<std::string, std::string>> attributes;  // names lower case
 };
 
-// A quoted value may hold blanks; a bare one runs to the next blank.
+// A quoted value may hold blanks or nothing (`<link="">`); a bare one runs to the next blank.
 bool ReadValue(std::string_view s, size_t& pos, std::string& out) {
     if (pos < s.size() && s[pos] == '"') {
         size_t end = s.find('"', pos + 1);
         if (end == std::string_view::npos) return false;
         out = std::string(s.substr(pos + 1, end - pos - 1));
         pos = end + 1;
+        return true;
     } else {
         size_t start = pos;
         while (pos < s.size() && !IsBlank(s[pos]) && s[pos] != '"') ++pos;
@@ -246,7 +247,8 @@ private:
             return true;
         }
         if (name == "style" || name == "link") {
-            if (!valueOnly) return false;
+            // Only a link's id may be empty: it still opens something (the caller's default).
+            if (!valueOnly || (name == "style" && tag.value->empty())) return false;
             (name == "style" ? styles_ : links_).push_back(*tag.value);
             return true;
         }
@@ -259,6 +261,7 @@ private:
             } else {
                 return false;
             }
+            if (sprite.empty()) return false;
             TextRun run = Current(RunKind::Sprite);
             run.sprite = std::move(sprite);
             runs_.push_back(std::move(run));

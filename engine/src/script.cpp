@@ -368,6 +368,10 @@ private:
             double want = Number(args[2], "time scale");
             float found = h_.TheWorld().Time().timeScale;
             if (std::fabs(found - want) > 1e-6) throw ExpectFailed("time scale is " + ToText(found));
+        } else if (what == "topmost") {
+            need(1);
+            std::optional<std::string> why = Guard([&] { return h_.NotTopmost(args[2].text); });
+            if (why) throw ExpectFailed(*why);
         } else if (what == "shown") {
             need(2);
             std::string found = Guard([&] { return h_.Shown(args[2].text); });

@@ -283,7 +283,7 @@ private:
                 p.style = run.style;
                 p.link = run.link;
                 p.sprite = run.sprite;
-                if (!p.link.empty()) out.links.push_back({p.link, {x, placed.y, entry.width, placed.height}});
+                if (p.link) out.links.push_back({*p.link, {x, placed.y, entry.width, placed.height}});
                 x += entry.width;
                 placed.runs.push_back(std::move(p));
             }

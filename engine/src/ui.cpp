@@ -50,12 +50,6 @@ void CollectElements(Entity& e, bool isRoot, std::vector<Entity*>& out) {
     for (Entity* child : e.Children()) CollectElements(*child, false, out);
 }
 
-bool IsRaycastTarget(const Entity& e) {
-    if (auto* image = e.Get<Image>(); Live(image) && image->raycastTarget) return true;
-    if (auto* label = e.Get<Label>(); Live(label) && label->raycastTarget) return true;
-    return Live(e.Get<Button>()) || Live(e.Get<TextInput>());
-}
-
 bool HasLiveTapHandler(const Entity& e) {
     for (auto& c : e.Components())
         if (dynamic_cast<TapHandler*>(c.get()) && c->IsLive()) return true;
@@ -75,6 +69,12 @@ bool PopCodePoint(std::string& s) {
 }
 
 }  // namespace
+
+bool TakesTaps(const Entity& e) {
+    if (auto* image = e.Get<Image>(); Live(image) && image->raycastTarget) return true;
+    if (auto* label = e.Get<Label>(); Live(label) && label->raycastTarget) return true;
+    return Live(e.Get<Button>()) || Live(e.Get<TextInput>());
+}
 
 float ScreenCanvasScale(Vec2 screenSize, CanvasScaleMode mode) {
     if (!(screenSize.x > 0 && screenSize.y > 0)) return 1;
@@ -338,10 +338,11 @@ std::vector<Canvas*> Ui::CanvasesBottomUp() const {
     std::vector<Canvas*> canvases;
     for (Canvas* c : world_.FindAll<Canvas>())
         if (c->Enabled()) canvases.push_back(c);
-    // Creation order breaks ties: a later canvas of the same order draws over an earlier one.
+    // World canvases belong to the world, so every one lies under the screen UI whatever its order;
+    // creation order breaks ties: a later canvas of the same order draws over an earlier one.
     std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
-        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
-        return a->mode == CanvasMode::World && b->mode == CanvasMode::Screen;
+        if (a->mode != b->mode) return a->mode == CanvasMode::World;
+        return a->sortingOrder < b->sortingOrder;
     });
     return canvases;
 }
@@ -355,7 +356,7 @@ Handle Ui::PickAt(Vec2 screen) const {
         CollectElements(root, true, elements);
         for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
             Entity& e = **it;
-            if (!IsRaycastTarget(e) || !GroupsBlockRaycasts(e)) continue;
+            if (!TakesTaps(e) || !GroupsBlockRaycasts(e)) continue;
             if (!(*canvas)->ToScreen(CanvasRectOf(e)).Contains(screen)) continue;
             // The tap goes to the handler at or above the hit, within this canvas.
             for (Entity* at = &e; at; at = at->Parent()) {
@@ -436,6 +437,13 @@ std::vector<DrawItem> Ui::DrawList() const {
         }
     }
     return items;
+}
+
+Handle Ui::DrawnTopAt(Vec2 screen) const {
+    const std::vector<DrawItem> items = DrawList();
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->rect.Contains(screen)) return it->entity;
+    return {};
 }
 
 void Ui::BeginFrame() {

@@ -35,7 +35,8 @@ void World::RunTimers() {
         if (!t.cancelled && t.frame < clock_.frame && clock_.time >= t.due) due.push_back({t.due, t.id});
     std::sort(due.begin(), due.end());
     for (auto& [when, id] : due) {
-        auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; });
+        auto it =
+            std::find_if(timers_.begin(), timers_.end(), [id = id](const Timer& t) { return t.id == id; });
         if (it == timers_.end() || it->cancelled) continue;
         Handle owner = it->owner;
         auto call = std::move(it->call);

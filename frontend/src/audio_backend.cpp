@@ -29,33 +29,69 @@ void MixerBackend::Prepare(const std::vector<content::SoundRecipe>& recipes, int
     if (!bank_) bank_ = std::make_unique<PcmBank>(recipes, kSampleRate, 2, workers);
 }
 
-bool MixerBackend::Open(const std::vector<content::SoundRecipe>& recipes) {
-    if (open_) return true;
-    Prepare(recipes);
+bool MixerBackend::OpenDevice(std::string& error) {
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            engine::Log::Warning(std::string("frontend: no sound device (") + SDL_GetError() +
-                                 "); the game plays silently");
-            bank_->Cancel();
+            error = SDL_GetError();
             return false;
         }
         ownsSubsystem_ = true;
     }
     // No format changes allowed: SDL converts, so the rendered samples always match the device.
     if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-        engine::Log::Warning(std::string("frontend: no sound device (") + Mix_GetError() +
-                             "); the game plays silently");
-        bank_->Cancel();
+        error = Mix_GetError();
         if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ownsSubsystem_ = false;
         return false;
     }
-    open_ = true;
-    owner_.assign(size_t(Mix_AllocateChannels(kChannels)), 0);
     return true;
 }
 
+bool MixerBackend::FinishOpen(bool opened, const std::string& error) {
+    if (!opened) {
+        engine::Log::Warning("frontend: no sound device (" + error + "); the game plays silently");
+        bank_->Cancel();
+        waiting_.clear();
+        return false;
+    }
+    open_ = true;
+    owner_.assign(size_t(Mix_AllocateChannels(kChannels)), 0);
+    engine::Log::Info("frontend: sound on");
+    return true;
+}
+
+bool MixerBackend::Open(const std::vector<content::SoundRecipe>& recipes) {
+    if (open_) return true;
+    if (opener_.joinable()) return WaitOpen();
+    Prepare(recipes);
+    std::string error;
+    const bool opened = OpenDevice(error);
+    return FinishOpen(opened, error);
+}
+
+void MixerBackend::OpenInBackground(const std::vector<content::SoundRecipe>& recipes) {
+    if (open_ || opener_.joinable()) return;
+    Prepare(recipes);
+    openerDone_ = false;
+    opener_ = std::thread([this] {
+        openerOk_ = OpenDevice(openerError_);
+        SDL_TLSCleanup();  // SDL frees a thread's error text only on threads it made itself
+        openerDone_ = true;
+    });
+}
+
+void MixerBackend::FinishBackgroundOpen() {
+    opener_.join();
+    FinishOpen(openerOk_, openerError_);
+}
+
+bool MixerBackend::WaitOpen() {
+    if (opener_.joinable()) FinishBackgroundOpen();
+    return open_;
+}
+
 void MixerBackend::Close() {
+    if (opener_.joinable()) FinishBackgroundOpen();
     if (open_) {
         Mix_HaltChannel(-1);
         for (auto& [name, chunk] : chunks_)
@@ -87,6 +123,7 @@ Mix_Chunk* MixerBackend::Chunk(const std::string& clip) {
 }
 
 void MixerBackend::Update() {
+    if (opener_.joinable() && openerDone_) FinishBackgroundOpen();
     if (!open_) return;
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         Mix_Chunk* chunk = Chunk(it->second.clip);
@@ -106,10 +143,15 @@ bool MixerBackend::Owns(engine::VoiceId voice, int channel) const {
 }
 
 void MixerBackend::Start(engine::VoiceId voice, const engine::AudioClip& clip, bool loop, float gain) {
-    if (!open_) return;
+    const bool opening = opener_.joinable();
+    if (!open_ && !opening) return;
     if (!bank_->Has(clip.name)) {
         if (unknown_.insert(clip.name).second)
             engine::Log::Warning("frontend: no sound for the clip '" + clip.name + "'");
+        return;
+    }
+    if (opening) {
+        waiting_[voice] = {clip.name, loop, gain};  // the device is not open yet
         return;
     }
     Mix_Chunk* chunk = Chunk(clip.name);

@@ -43,10 +43,9 @@ SDL_FRect Fit(SDL_FRect r, float aspect) {
     return {r.x, r.y + (r.h - h) / 2, r.w, h};
 }
 
-bool OnScreen(SDL_Renderer* renderer, float cx, float cy, float radius) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
-    return cx + radius >= 0 && cy + radius >= 0 && cx - radius <= float(w) && cy - radius <= float(h);
+bool OnScreen(SDL_Point size, float cx, float cy, float radius) {
+    return cx + radius >= 0 && cy + radius >= 0 && cx - radius <= float(size.x) &&
+           cy - radius <= float(size.y);
 }
 
 SDL_Vertex Vertex(engine::Vec2 p, SDL_Color c, float u = 0, float v = 0) {
@@ -81,12 +80,6 @@ std::vector<WorldDrawable> WorldDrawOrder(const engine::World& world) {
     return out;
 }
 
-std::vector<engine::DrawItem> UiDrawOrder(std::vector<engine::DrawItem> items) {
-    std::stable_partition(items.begin(), items.end(),
-                          [](const engine::DrawItem& i) { return i.space == engine::CanvasMode::World; });
-    return items;
-}
-
 void SceneDrawer::Draw(engine::World& world) {
     if (!drawnScene_ || *drawnScene_ != world.ActiveSceneIndex()) {
         // A new scene brings most of its sprites at once: a dry pass finds them, so they are rasterised
@@ -100,6 +93,22 @@ void SceneDrawer::Draw(engine::World& world) {
     }
     DrawAll(world);
     DrawRefusal(world);
+}
+
+void SceneDrawer::Prefetch(engine::World& world, int w, int h) {
+    plannedW_ = w;
+    plannedH_ = h;
+    dry_ = true;
+    sprites_.Collect();
+    DrawAll(world);
+    dry_ = false;
+    sprites_.RasteriseCollectedInBackground();
+}
+
+SDL_Point SceneDrawer::OutputSize() const {
+    SDL_Point size{plannedW_, plannedH_};
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &size.x, &size.y);
+    return size;
 }
 
 // A scene that could not be loaded says so over the one that stayed, for a few seconds.
@@ -142,7 +151,8 @@ void SceneDrawer::DrawAll(engine::World& world) {
 
     engine::Ui* ui = world.Find<engine::Ui>();
     if (!ui) return;
-    for (const engine::DrawItem& item : UiDrawOrder(ui->DrawList())) {
+    // The engine's order, the one its picker reads backwards.
+    for (const engine::DrawItem& item : ui->DrawList()) {
         engine::Entity* e = world.Resolve(item.entity);
         if (!e) continue;
         SetTurn(item);
@@ -169,7 +179,7 @@ void SceneDrawer::DrawSprite(const engine::SpriteRenderer& sprite, const engine:
     const float h = std::fabs(sprite.size.y * scale.y) * ppu;
     if (w < 0.5f || h < 0.5f) return;
     const engine::Vec2 c = camera.WorldToScreen(e.Position().Xy());
-    if (!OnScreen(renderer_, c.x, c.y, std::hypot(w, h) / 2)) return;
+    if (!OnScreen(OutputSize(), c.x, c.y, std::hypot(w, h) / 2)) return;
     ++counts_.sprites;
     SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
     // A frame (a speech bubble, a panel) keeps round corners when it is upright.

@@ -183,6 +183,9 @@ SpriteCache::SpriteCache(SDL_Renderer* renderer, std::string dir)
     : renderer_(renderer), dir_(std::move(dir)) {}
 
 SpriteCache::~SpriteCache() {
+    workers_.clear();  // joins
+    for (Job& job : background_)
+        if (job.surface) SDL_FreeSurface(job.surface);
     for (auto& [key, entry] : rasters_)
         if (entry.raster.texture) SDL_DestroyTexture(entry.raster.texture);
 }
@@ -216,6 +219,7 @@ const SvgInfo* SpriteCache::Info(const std::string& name) {
 }
 
 SpriteCache::Raster SpriteCache::Get(const std::string& name, float w, float h) {
+    if (!collecting_) FinishBackground();
     const Source& source = Load(name);
     if (!source.ok) return {};
     const int bw = SizeBucket(w), bh = SizeBucket(h);
@@ -257,10 +261,12 @@ void SpriteCache::Keep(const Key& key, SDL_Surface* surface, const std::string& 
 }
 
 void SpriteCache::Collect() {
+    FinishBackground();  // what is being made in the background is not asked for again
     collecting_ = true;
 }
 
 void SpriteCache::RasteriseCollected() {
+    FinishBackground();
     collecting_ = false;
     std::vector<Key> keys = std::move(collected_);
     collected_.clear();
@@ -284,6 +290,36 @@ void SpriteCache::RasteriseCollected() {
         work();
     }  // joined
     for (size_t i = 0; i < keys.size(); ++i) Keep(keys[i], jobs[i].surface, jobs[i].error);
+}
+
+void SpriteCache::RasteriseCollectedInBackground() {
+    FinishBackground();
+    collecting_ = false;
+    for (Key& key : collected_) background_.push_back({key, sources_.at(std::get<0>(key)).text, nullptr, {}});
+    collected_.clear();
+    // One more worker than beside the main thread: this thread is busy elsewhere meanwhile. Each worker
+    // takes every n-th job, so they share no state.
+    const size_t count = std::min(background_.size(), kRasterWorkers + 1);
+    for (size_t w = 0; w < count; ++w)
+        workers_.emplace_back([this, w, count] {
+            for (size_t i = w; i < background_.size(); i += count) {
+                Job& job = background_[i];
+                job.surface = Rasterise(job.svg, std::get<1>(job.key), std::get<2>(job.key), job.error);
+            }
+            SDL_TLSCleanup();  // SDL frees a thread's error text only on threads it made itself
+        });
+}
+
+void SpriteCache::FinishBackground() {
+    if (workers_.empty() && background_.empty()) return;
+    workers_.clear();  // joins
+    for (Job& job : background_)
+        if (!rasters_.contains(job.key)) {
+            Keep(job.key, job.surface, job.error);
+        } else if (job.surface) {
+            SDL_FreeSurface(job.surface);
+        }
+    background_.clear();
 }
 
 void SpriteCache::EndFrame() {

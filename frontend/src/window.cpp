@@ -5,6 +5,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,10 +40,11 @@ public:
 };
 
 double Seconds() {
-    return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Set while the program loads, before main(): the start of the time to the first frame.
+// Set while this code loads: the start of the time to the first frame unless the program says when it
+// started.
 const double kLoadedAt = Seconds();
 
 std::string Ms(double seconds) {
@@ -98,6 +100,7 @@ struct Window::Impl {
     std::vector<std::pair<std::string, double>> startup;
     double lastMark = 0;
     double drawSeconds = 0;
+    bool sceneBuilt = false;  // by the opening (WindowOptions::buildScene)
 
     explicit Impl(engine::World& w) : world(w) {}
     ~Impl();
@@ -178,8 +181,13 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
         return nullptr;
     }
     auto impl = std::make_unique<Impl>(world);
+    impl->mixer = std::move(mixer);  // closed (and its opening waited for) before SDL quits
+    // Probing for a sound device can take a tenth of a second: it goes on beside the window, the
+    // renderer and the first frames.
+    if (options.sound) impl->mixer->OpenInBackground(content::SoundRecipes());
     impl->options = options;
-    impl->startup = {{"program start", openedAt - kLoadedAt}};
+    const double startedAt = options.startedAt > 0 ? options.startedAt : kLoadedAt;
+    impl->startup = {{"program start", openedAt - startedAt}};
     impl->lastMark = openedAt;
     impl->Mark("SDL start-up");
     impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -192,19 +200,6 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     SDL_SetWindowMinimumSize(impl->window, 320, 180);
     impl->Mark("window");
     engine::Device& device = world.Use<engine::Device>();
-    Uint32 vsyncFlag = device.VSyncCount() > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | vsyncFlag);
-    if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
-    if (!impl->renderer) {
-        error = std::string("cannot draw into the window (") + SDL_GetError() + ")";
-        return nullptr;
-    }
-    impl->vsync = vsyncFlag ? 1 : 0;
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(impl->renderer, &info) == 0 && info.name) impl->rendererName = info.name;
-    SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
-    impl->img = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
-    impl->Mark("renderer " + impl->rendererName);
 
     // Text.
     impl->ttf = TTF_Init() == 0;
@@ -216,17 +211,16 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     ui.SetMeasurer(std::make_shared<FontMeasurer>(impl->fonts));
     impl->Mark("fonts");
 
-    impl->sprites = std::make_unique<SpriteCache>(impl->renderer, options.spriteDir);
-    impl->texts = std::make_unique<TextCache>(impl->renderer, impl->fonts);
-    impl->drawer = std::make_unique<SceneDrawer>(impl->renderer, *impl->sprites, *impl->texts, *impl->fonts);
+    // The caches and the drawer get their renderer once it is made.
+    impl->sprites = std::make_unique<SpriteCache>(nullptr, options.spriteDir);
+    impl->texts = std::make_unique<TextCache>(nullptr, impl->fonts);
+    impl->drawer = std::make_unique<SceneDrawer>(nullptr, *impl->sprites, *impl->texts, *impl->fonts);
     impl->mapper = std::make_unique<InputMapper>(world.Use<engine::Input>());
 
     // Sound: every recipe the scenes have not given a clip of their own becomes one.
     engine::Audio& audio = world.Use<engine::Audio>();
     for (const content::SoundRecipe& recipe : content::SoundRecipes())
         if (!audio.Clip(recipe.name)) audio.AddClip(recipe.name, recipe.length);
-    impl->mixer = std::move(mixer);
-    if (options.sound) impl->mixer->Open(content::SoundRecipes());
     audio.SetBackend(impl->mixer);
     impl->Mark("sound");
 
@@ -241,11 +235,43 @@ std::unique_ptr<Window> Window::Open(engine::World& world, const WindowOptions& 
     };
     SDL_StopTextInput();  // on until a text field is focused
 
+    // The first scene's sprites rasterise while the renderer is made, the longest part of the opening.
+    if (options.buildScene) {
+        if (!options.buildScene()) {
+            error.clear();
+            return nullptr;
+        }
+        impl->sceneBuilt = true;
+        impl->Mark("scene");
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(impl->window, &w, &h);
+        world.SetScreenSize({float(w), float(h)});
+        impl->drawer->Prefetch(world, w, h);
+        impl->Mark("sprites started");
+    }
+
+    Uint32 vsyncFlag = device.VSyncCount() > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | vsyncFlag);
+    if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl->renderer) {
+        error = std::string("cannot draw into the window (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    impl->vsync = vsyncFlag ? 1 : 0;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(impl->renderer, &info) == 0 && info.name) impl->rendererName = info.name;
+    SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
+    impl->img = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    impl->sprites->SetRenderer(impl->renderer);
+    impl->texts->SetRenderer(impl->renderer);
+    impl->drawer->SetRenderer(impl->renderer);
+    impl->Mark("renderer " + impl->rendererName);
+
     engine::Vec2 d = impl->Drawable();
     engine::Log::Info("frontend: window " + std::to_string(options.width) + "x" +
                       std::to_string(options.height) + " (" + std::to_string(int(d.x)) + "x" +
                       std::to_string(int(d.y)) + " pixels), renderer " + impl->rendererName +
-                      (impl->mixer->IsOpen() ? ", sound on" : ", no sound"));
+                      (options.sound ? ", sound device opening" : ", no sound"));
     impl->lastFrame = impl->nextFrame = Seconds();
     impl->Mark("window set-up");
     return std::unique_ptr<Window>(new Window(std::move(impl)));
@@ -415,7 +441,7 @@ bool Window::Step() {
     if (m.stats.frames > 0) m.frameTotal += start - m.lastFrame;
     m.lastFrame = start;
     const bool first = m.stats.frames == 0;
-    if (first) m.Mark("scene");
+    if (first) m.Mark(m.sceneBuilt ? "to the first frame" : "scene");
     m.world.RunFrame(float(dt));
     if (first) {
         m.Mark("first frame");
@@ -502,7 +528,7 @@ const std::set<std::string>& Window::MissingSprites() const {
     return impl_->sprites->Missing();
 }
 bool Window::SoundOpen() const {
-    return impl_->mixer && impl_->mixer->IsOpen();
+    return impl_->mixer && impl_->mixer->WaitOpen();
 }
 std::string Window::RendererName() const {
     return impl_->rendererName;

@@ -1,11 +1,16 @@
 #include "services/http_game_services.hpp"
 
-#include <httplib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "bounded_request.hpp"
 #include "engine/log.hpp"
 #include "services/http_protocol.hpp"
 
@@ -47,10 +52,97 @@ bool IsHttpUrl(const std::string& url) {
     return std::regex_match(url, kUrl);
 }
 
+// Shared by the backend and its worker, so that a worker left running after the backend has gone finds
+// everything it may still touch.
+struct HttpGameServices::Session {
+    explicit Session(HttpSettings settings) : settings(std::move(settings)) {
+        if (::pipe2(cancel, O_CLOEXEC) != 0) cancel[0] = cancel[1] = -1;
+    }
+    ~Session() {
+        for (int fd : cancel)
+            if (fd >= 0) ::close(fd);
+    }
+
+    // On the worker: sends the request, with the bearer token unless it is empty; a status other than
+    // 200/201 is the failure its body names.
+    http::Reply Send(const char* method, const std::string& path, const std::string& body,
+                     const std::string& bearer) {
+        auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(settings.timeout));
+        http::Reply reply = http::Perform({settings.url, method, path, body, bearer}, deadline, cancel[0]);
+        if (reply.status != 200 && reply.status != 201) http::ThrowFailure(reply.status, reply.body);
+        return reply;
+    }
+    // The token of the last sign-in that found one; "not signed in" before.
+    const std::string& Token() const {
+        if (token.empty()) throw AuthenticationError(kNotSignedIn);
+        return token;
+    }
+
+    // Hands an answer to the dispatcher unless the backend is going (its world may be gone with it).
+    void Deliver(const std::function<void()>& post) {
+        std::lock_guard lock(mutex);
+        if (!stopping) post();
+    }
+
+    void Queue(std::function<void(Session&)> job) {
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_one();
+    }
+
+    static void Run(std::shared_ptr<Session> self) {
+        std::unique_lock lock(self->mutex);
+        for (;;) {
+            self->wake.wait(lock, [&] { return self->stopping || !self->jobs.empty(); });
+            if (self->jobs.empty()) break;
+            std::function<void(Session&)> job = std::move(self->jobs.front());
+            self->jobs.pop_front();
+            self->busy = true;
+            lock.unlock();
+            job(*self);
+            job = nullptr;
+            lock.lock();
+            self->busy = false;
+            self->idle.notify_all();
+        }
+    }
+
+    // On the main thread as the backend goes: no more answers; the queue gets `wait` to run out, then the
+    // rest is dropped and the request in flight cancelled. True when the worker is idle.
+    bool Stop(std::chrono::milliseconds wait) {
+        std::deque<std::function<void(Session&)>> dropped;
+        bool idleNow;
+        {
+            std::unique_lock lock(mutex);
+            stopping = true;
+            wake.notify_all();
+            idleNow = idle.wait_for(lock, wait, [this] { return jobs.empty() && !busy; });
+            dropped.swap(jobs);
+        }
+        if (cancel[1] >= 0 && ::write(cancel[1], "x", 1) < 0) {
+            // Nothing to do: the deadline still ends the request.
+        }
+        return idleNow;
+    }
+
+    const HttpSettings settings;
+    int cancel[2];
+    std::string token;  // the worker's: what the last completed sign-in found
+
+    std::mutex mutex;
+    std::condition_variable wake, idle;
+    std::deque<std::function<void(Session&)>> jobs;
+    bool busy = false;
+    bool stopping = false;
+};
+
 HttpGameServices::HttpGameServices(engine::World& world, HttpSettings settings,
                                    const std::filesystem::path& file)
-    : settings_(std::move(settings)), keep_(file), pending_(world) {
-    settings_.url = Base(settings_.url);
+    : url_(Base(settings.url)), keep_(file), pending_(world) {
     if (keep_.Persistent()) {
         // The token is a password: only the player may read the file.
         // The store's log and its index hold the same pages while it is open.
@@ -65,92 +157,37 @@ HttpGameServices::HttpGameServices(engine::World& world, HttpSettings settings,
                 engine::Log::Warning(path.string() + ": cannot restrict its permissions: " + ec.message());
         }
     }
-    worker_ = std::thread([this] { Run(); });
+    settings.url = url_;
+    session_ = std::make_shared<Session>(std::move(settings));
+    worker_ = std::thread(&Session::Run, session_);
 }
 
 HttpGameServices::~HttpGameServices() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
-    }
-    wake_.notify_all();
-    worker_.join();
-}
-
-void HttpGameServices::Run() {
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        job();
-    }
-}
-
-HttpGameServices::Answer HttpGameServices::Send(const char* method, const std::string& path,
-                                                const std::string& body, const std::string& token) {
-    httplib::Client client(settings_.url);
-    auto limit = std::chrono::duration<double>(settings_.timeout);
-    auto micro = std::chrono::duration_cast<std::chrono::microseconds>(limit);
-    client.set_connection_timeout(micro);
-    client.set_read_timeout(micro);
-    client.set_write_timeout(micro);
-    client.set_keep_alive(false);
-
-    httplib::Request req;
-    req.method = method;
-    req.path = path;
-    if (!token.empty()) req.set_header("Authorization", "Bearer " + token);
-    if (!body.empty() || req.method != "GET") {
-        req.body = body;
-        req.set_header("Content-Type", "application/json");
-    }
-    Answer answer;
-    bool tooLong = false;
-    req.content_receiver = [&](const char* data, size_t size, uint64_t, uint64_t) {
-        if (answer.body.size() + size > http::kMaxReplyBytes) {
-            tooLong = true;
-            return false;
-        }
-        answer.body.append(data, size);
-        return true;
-    };
-    httplib::Result result = client.send(req);
-    if (tooLong) throw RequestFailedError(http::kMalformedReply);
-    if (!result) throw RequestFailedError(kUnreachable);
-    answer.status = result->status;
-    if (answer.status != 200 && answer.status != 201) http::ThrowFailure(answer.status, answer.body);
-    return answer;
+    if (session_->Stop(kQuitWait))
+        worker_.join();
+    else
+        worker_.detach();
 }
 
 template <class T>
 engine::Task<T> HttpGameServices::Call(Work<T> work) {
     auto [task, reply] = pending_.template Deferred<T>();
-    std::string token = token_;
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back([this, reply = std::move(reply), work = std::move(work), token] {
-            std::function<T()> answer;
-            try {
-                answer = work(*this, token);
-            } catch (...) {
-                answer = [error = std::current_exception()]() -> T { std::rethrow_exception(error); };
-            }
-            reply(std::move(answer));
-        });
-    }
-    wake_.notify_one();
+    session_->Queue([reply = std::move(reply), work = std::move(work)](Session& session) {
+        std::function<T()> answer;
+        try {
+            answer = work(session);
+        } catch (...) {
+            answer = [error = std::current_exception()]() -> T { std::rethrow_exception(error); };
+        }
+        session.Deliver([&] { reply(std::move(answer)); });
+    });
     return std::move(task);
 }
 
 template <class T>
 engine::Task<T> HttpGameServices::SignedInCall(Work<T> work) {
-    if (!signedIn_) return pending_.Later<T>(0, []() -> T { throw AuthenticationError(kNotSignedIn); });
+    if (!signedIn_ && !SigningIn())
+        return pending_.Later<T>(0, []() -> T { throw AuthenticationError(kNotSignedIn); });
     return Call<T>(std::move(work));
 }
 
@@ -162,8 +199,8 @@ std::function<T()> Value(T value) {
 }  // namespace
 
 engine::Task<> HttpGameServices::Open() {
-    return Call<void>([](HttpGameServices& self, const std::string&) -> std::function<void()> {
-        self.Send("GET", "/v1/status", "", "");
+    return Call<void>([](Session& session) -> std::function<void()> {
+        session.Send("GET", "/v1/status", "", "");
         return [] {};
     });
 }
@@ -174,80 +211,84 @@ engine::Task<> HttpGameServices::StartDataCollection() {
 }
 
 engine::Task<> HttpGameServices::SignInAnonymously() {
-    std::string storedId = keep_.Meta(kIdKey + settings_.url).value_or("");
-    std::string storedToken = keep_.Meta(kTokenKey + settings_.url).value_or("");
-    // The worker finds the player (the stored one, else a new one); the dispatcher completes the sign-in.
-    return Call<void>(
-        [storedId, storedToken](HttpGameServices& self, const std::string&) -> std::function<void()> {
-            http::NewPlayer player;
-            try {
-                bool known = false;
-                if (!storedId.empty() && !storedToken.empty()) {
-                    try {
-                        self.Send("GET", "/v1/players/me", "", storedToken);
-                        known = true;
-                    } catch (const AuthenticationError&) {
-                        // The server no longer knows the player: a new one is made.
-                    }
+    // A second caller (New Game before the menu's sign-in has answered) shares it: one device, one player.
+    if (SigningIn()) return signIn_;
+    std::string storedId = keep_.Meta(kIdKey + url_).value_or("");
+    std::string storedToken = keep_.Meta(kTokenKey + url_).value_or("");
+    // The worker finds the player (the stored one, else a new one) and signs the calls queued after it with
+    // the token; the dispatcher completes the sign-in. The completions run on the main thread while the
+    // backend lives (PendingCalls drops them after), so they may use it.
+    signIn_ = Call<void>([this, storedId, storedToken](Session& session) -> std::function<void()> {
+        http::NewPlayer player;
+        try {
+            bool known = false;
+            if (!storedId.empty() && !storedToken.empty()) {
+                try {
+                    session.Send("GET", "/v1/players/me", "", storedToken);
+                    known = true;
+                } catch (const AuthenticationError&) {
+                    // The server no longer knows the player: a new one is made.
                 }
-                player = known ? http::NewPlayer{storedId, storedToken}
-                               : http::ParseNewPlayer(self.Send("POST", "/v1/players", "{}", "").body);
-            } catch (const GameServicesError&) {
-                return [&self, error = std::current_exception()] {
-                    try {
-                        std::rethrow_exception(error);
-                    } catch (const GameServicesError& e) {
-                        self.RaiseSignInFailed(e);
-                        throw;
-                    }
-                };
             }
-            return [&self, player] {
-                if (player.token != self.keep_.Meta(kTokenKey + self.settings_.url)) {
-                    self.keep_.SetMeta(kIdKey + self.settings_.url, player.id);
-                    self.keep_.SetMeta(kTokenKey + self.settings_.url, player.token);
+            player = known ? http::NewPlayer{storedId, storedToken}
+                           : http::ParseNewPlayer(session.Send("POST", "/v1/players", "{}", "").body);
+        } catch (const GameServicesError&) {
+            return [this, error = std::current_exception()] {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const GameServicesError& e) {
+                    RaiseSignInFailed(e);
+                    throw;
                 }
-                self.playerId_ = player.id;
-                self.token_ = player.token;
-                self.signedIn_ = true;
-                self.RaiseSignedIn();
             };
-        });
+        }
+        session.token = player.token;
+        return [this, player] {
+            if (player.token != keep_.Meta(kTokenKey + url_)) {
+                keep_.SetMeta(kIdKey + url_, player.id);
+                keep_.SetMeta(kTokenKey + url_, player.token);
+            }
+            playerId_ = player.id;
+            signedIn_ = true;
+            RaiseSignedIn();
+        };
+    });
+    return signIn_;
 }
 
 engine::Task<std::string> HttpGameServices::GetPlayerName(bool) {
     // The server names every player when it makes them.
-    return SignedInCall<std::string>([](HttpGameServices& self, const std::string& token) {
-        return Value(http::ParseName(self.Send("GET", "/v1/players/me", "", token).body));
+    return SignedInCall<std::string>([](Session& session) {
+        return Value(http::ParseName(session.Send("GET", "/v1/players/me", "", session.Token()).body));
     });
 }
 
 engine::Task<std::string> HttpGameServices::UpdatePlayerName(std::string name) {
-    return SignedInCall<std::string>([name](HttpGameServices& self, const std::string& token) {
-        return Value(
-            http::ParseName(self.Send("PUT", "/v1/players/me/name", http::NameJson(name), token).body));
+    return SignedInCall<std::string>([name](Session& session) {
+        return Value(http::ParseName(
+            session.Send("PUT", "/v1/players/me/name", http::NameJson(name), session.Token()).body));
     });
 }
 
 engine::Task<BoardEntry> HttpGameServices::AddScore(std::string board, double score) {
-    return SignedInCall<BoardEntry>([board, score](HttpGameServices& self, const std::string& token) {
+    return SignedInCall<BoardEntry>([board, score](Session& session) {
         if (!std::isfinite(score)) throw RequestFailedError("the score is not a number");
         std::string body = nlohmann::json{{"score", score}}.dump();
-        return Value(http::ParseEntry(self.Send("POST", BoardPath(board), body, token).body));
+        return Value(http::ParseEntry(session.Send("POST", BoardPath(board), body, session.Token()).body));
     });
 }
 
 engine::Task<std::vector<BoardEntry>> HttpGameServices::GetScores(std::string board, int limit) {
-    return SignedInCall<std::vector<BoardEntry>>(
-        [board, limit](HttpGameServices& self, const std::string& token) {
-            std::string path = BoardPath(board) + "?limit=" + std::to_string(limit);
-            return Value(http::ParsePage(self.Send("GET", path, "", token).body, limit));
-        });
+    return SignedInCall<std::vector<BoardEntry>>([board, limit](Session& session) {
+        std::string path = BoardPath(board) + "?limit=" + std::to_string(limit);
+        return Value(http::ParsePage(session.Send("GET", path, "", session.Token()).body, limit));
+    });
 }
 
 engine::Task<BoardEntry> HttpGameServices::GetPlayerScore(std::string board) {
-    return SignedInCall<BoardEntry>([board](HttpGameServices& self, const std::string& token) {
-        return Value(http::ParseEntry(self.Send("GET", BoardPath(board) + "/me", "", token).body));
+    return SignedInCall<BoardEntry>([board](Session& session) {
+        return Value(
+            http::ParseEntry(session.Send("GET", BoardPath(board) + "/me", "", session.Token()).body));
     });
 }
 

@@ -184,12 +184,16 @@ void LeaderboardStore::OpenFile(const std::filesystem::path& file) {
 
 bool LeaderboardStore::Prepare() {
     // A write-ahead log: a commit is one append and survives the process being killed (a power cut may
-    // lose the last commits, never the file). A store in memory keeps its own journal.
+    // lose the last commits, never the file), and a score inside a frame does not wait for the disk. A store
+    // in memory keeps its own journal.
     if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr,
                      nullptr) != SQLITE_OK)
         return false;
-    // Files of earlier builds lack only the order-number index, which this adds.
-    if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    // One transaction: a fresh file is made with one commit, not one per table. Files of earlier builds lack
+    // only the order-number index, which this adds.
+    const std::string schema = std::string("BEGIN;") + kSchema + "COMMIT;";
+    // On failure the caller reads the error and closes the connection, which rolls back.
+    if (sqlite3_exec(db_, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     // A file that opens but does not hold our tables' layout counts as damaged too.
     if (sqlite3_exec(db_, "SELECT id, name, discriminator FROM players LIMIT 1", nullptr, nullptr, nullptr) !=
             SQLITE_OK ||

@@ -105,7 +105,7 @@ void LocalAds::Show(AdObject& ad) {
         return;
     }
     auto fail = [&](AdError error) {
-        Deliver(shared, 0, [this, error](AdObject& target) { Raise(target, Failure::Display, error); });
+        Deliver(shared, 0, [error](AdObject& target) { Raise(target, Failure::Display, error); });
     };
     if (shown_) return fail({kAdAnotherOnScreen, "another ad is on screen"});
     // A failed display leaves the ad loaded: only a show that reaches the screen uses it up.
@@ -177,7 +177,7 @@ void LocalAds::CloseOverlay(bool notify) {
     if (auto* root = s.overlay.Get()) world_.Destroy(root);
     auto ad = s.ad.lock();
     if (notify && ad)
-        Deliver(ad, 0, [this, info = s.info](AdObject& target) { Raise(target, Event::Closed, info); });
+        Deliver(ad, 0, [info = s.info](AdObject& target) { Raise(target, Event::Closed, info); });
 }
 
 void LocalAds::Tick() {
@@ -220,8 +220,7 @@ LocalAds::BannerState LocalAds::Banner() const {
 bool LocalAds::ClickCard() {
     if (!shown_) return false;
     if (auto ad = shown_->ad.lock())
-        Deliver(ad, 0,
-                [this, info = shown_->info](AdObject& target) { Raise(target, Event::Clicked, info); });
+        Deliver(ad, 0, [info = shown_->info](AdObject& target) { Raise(target, Event::Clicked, info); });
     return true;
 }
 
@@ -229,7 +228,7 @@ bool LocalAds::ClickBanner() {
     auto ad = bannerShown_.lock();
     if (!ad || !bannerStrip_) return false;
     AdInfo info{ad->Unit(), ad->Format(), bannerCreative_};
-    Deliver(ad, 0, [this, info](AdObject& target) { Raise(target, Event::Clicked, info); });
+    Deliver(ad, 0, [info](AdObject& target) { Raise(target, Event::Clicked, info); });
     return true;
 }
 

@@ -68,9 +68,13 @@ TEST(Device, OpenerDecidesTheResultAndItsFailureIsContained) {
         handed.push_back(url);
         return false;
     });
-    EXPECT_FALSE(device.OpenUrl("https://example.com"));
+    {
+        LogCapture failed;
+        EXPECT_FALSE(device.OpenUrl("https://example.com/terms"));
+        EXPECT_TRUE(failed.Contains("no program could open 'https://example.com/terms'"));
+    }
     EXPECT_FALSE(device.OpenUrl("ftp://example.com"));
-    EXPECT_EQ(handed, std::vector<std::string>{"https://example.com"});
+    EXPECT_EQ(handed, std::vector<std::string>{"https://example.com/terms"});
 
     device.SetOpener([](const std::string&) -> bool { throw std::runtime_error("no browser"); });
     LogCapture log;

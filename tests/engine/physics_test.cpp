@@ -297,6 +297,45 @@ TEST_F(PhysicsTest, ABodyOnAParentMovesTheChildCollidersButTheyNeverMeetEachOthe
               (Lines{"cart enter zone", "zone enter cart", "handle enter zone", "zone enter handle"}));
 }
 
+// A collider's pose is worked out again only when a transform on its way up changed: a change two levels up,
+// with no collider or body of its own, still reaches it at the next step.
+TEST(PhysicsPose, ATransformChangeAnywhereAboveAColliderReachesItAtTheNextStep) {
+    struct Case {
+        const char* name;
+        std::function<void(Entity&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"position",
+         [](Entity& e) {
+             e.SetLocalPosition({3, 3, 0});
+         }},
+        {"rotation", [](Entity& e) { e.SetLocalRotation(90); }},  // swings the child from (0, -3) to (3, 0)
+        {"scale",
+         [](Entity& e) {
+             e.SetLocalScale({1, 0.5f, 1});
+         }},  // pulls the child up to (0, -1.5)
+    };
+    for (const Case& c : cases) {
+        Journal seen;  // outlives the world
+        World local;
+        Entity& top = local.Create("top");
+        Entity& middle = local.Create("middle", &top);
+        Entity& child = local.Create("child", &middle);
+        child.SetLocalPosition({0, -3, 0});
+        child.Add<Body>();
+        child.Add<BoxCollider>().size = {0.5f, 0.5f};
+        Entity& zone = local.Create("zone");
+        zone.SetPosition(std::string_view(c.name) == "scale" ? Vec3{0, -1.5f, 0} : Vec3{3, 0, 0});
+        zone.Add<BoxCollider>().isTrigger = true;
+        zone.Add<TriggerLog>(seen, "zone");
+        for (int i = 0; i < 3; ++i) local.RunFrame(0.02f);
+        EXPECT_EQ(seen.Take(), Lines{}) << c.name;
+        c.change(top);
+        local.RunFrame(0.02f);
+        EXPECT_EQ(seen.Take(), Lines{"zone enter child"}) << c.name;
+    }
+}
+
 TEST_F(PhysicsTest, NoContactChangesAtTimeScaleZero) {
     Zone("zone", {0, 0});
     Entity& mover = Mover("mover", {-3, 0});

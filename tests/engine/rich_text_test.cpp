@@ -18,7 +18,7 @@ void PrintTo(const TextRun& run, std::ostream* os) {
     if (run.italic) *os << " i";
     if (!(run.size == RunSize{})) *os << " size=" << run.size.scale << "*base+" << run.size.offset;
     if (!run.style.empty()) *os << " style=" << run.style;
-    if (!run.link.empty()) *os << " link=" << run.link;
+    if (run.link) *os << " link=\"" << *run.link << "\"";
     if (!run.sprite.empty()) *os << " sprite=" << run.sprite;
     *os << "}";
 }
@@ -117,6 +117,8 @@ const ParseCase kParseCases[] = {
      "<link=buy><size=30><sprite name=coin></size></link>",
      {Linked(Sized(Sprite("coin"), RunSize::Absolute(30)), "buy")}},
     {"Link", "<link=\"buy\">Buy it</link> now", {Linked(Txt("Buy it"), "buy"), Txt(" now")}},
+    // An empty id is still a link: the one who reads it decides where it goes.
+    {"LinkWithEmptyId", "<link=\"\">words</link> and", {Linked(Txt("words"), ""), Txt(" and")}},
     {"LinkBareSpansFormats",
      "<link=shop>a<b>b</b></link>",
      {Linked(Txt("a"), "shop"), Linked(Bold(Txt("b")), "shop")}},
@@ -138,6 +140,9 @@ const ParseCase kParseCases[] = {
     {"BadHexDigit", "<color=#12345g>x", {Txt("<color=#12345g>x")}},
     {"UnknownColorName", "<color=purple>x", {Txt("<color=purple>x")}},
     {"EmptyValue", "<color=>x", {Txt("<color=>x")}},
+    {"EmptyQuotedValue",
+     "<color=\"\">x<size=\"\">y<style=\"\">z<sprite name=\"\">",
+     {Txt("<color=\"\">x<size=\"\">y<style=\"\">z<sprite name=\"\">")}},
     {"UnclosedQuote", "<link=\"buy>x", {Txt("<link=\"buy>x")}},
     {"BadSize", "<size=big>x<size=0>y<size=+>z", {Txt("<size=big>x<size=0>y<size=+>z")}},
     {"BoldWithValue", "<b=1>x", {Txt("<b=1>x")}},

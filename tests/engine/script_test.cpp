@@ -100,6 +100,26 @@ void Setup(World& w) {
         zone.Add<BoxCollider>().isTrigger = true;
         zone.Add<Zone>();
     });
+    // A button under a panel, a label on the panel, and a button under an invisible catcher.
+    w.AddScene("Layers", [](World& world) {
+        Entity& canvas = world.Create("Canvas");
+        canvas.Add<Canvas>();
+        auto element = [&](const char* name, Entity& parent, Vec2 at, Vec2 size) -> Entity& {
+            Entity& e = world.Create(name, &parent);
+            e.Add<UiRect>().Set({0.5f, 0.5f}, at, size);
+            return e;
+        };
+        Entity& under = element("Under", canvas, {-400, 0}, {200, 80});
+        under.Add<Image>();
+        under.Add<Button>();
+        Entity& over = element("Over", canvas, {-400, 0}, {400, 300});
+        over.Add<Image>();
+        element("Note", over, {0, 0}, {300, 60}).Add<Label>().text = "note";
+        Entity& hidden = element("Hidden", canvas, {400, 0}, {200, 80});
+        hidden.Add<Image>();
+        hidden.Add<Button>();
+        element("Catcher", canvas, {400, 0}, {400, 300}).Add<Image>().color = Color::Clear();
+    });
 }
 
 HarnessOptions Options() {
@@ -199,6 +219,12 @@ TEST(Script, FailuresNameTheLineAndWhatWasFound) {
         {"set-pref K int 1\nexpect stored K 2\n", 1,
          "test.script:2: failed: stored pref K: expected \"2\", found \"1\""},
         {"expect stored K\n", 2, "test.script:1: script error: expect stored takes 2 argument(s)"},
+        {"scene Layers\nexpect topmost Under\n", 1,
+         "test.script:2: failed: 'Note' is drawn over the centre of 'Under'"},
+        {"scene Layers\nexpect topmost Hidden\n", 1,
+         "test.script:2: failed: a tap on the centre of 'Hidden' goes to 'Catcher'"},
+        {"scene Layers\nexpect topmost Over\nexpect topmost Note\nexpect topmost Ghost\n", 1,
+         "test.script:4: failed: no active object named 'Ghost'"},
     };
     for (const Case& c : cases) {
         std::string report;

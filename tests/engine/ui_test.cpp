@@ -601,8 +601,9 @@ TEST_F(UiTest, PickingFollowsDrawOrderAndCanvasOrder) {
     worldPanel.Add<UiRect>().SetFill();
     worldPanel.Add<Image>();
     EXPECT_EQ(ui.PickAt(centre), sibling.Id());  // screen above world at equal order
+    EXPECT_EQ(ui.PickAt({10, 10}), worldPanel.Id());
     wc.sortingOrder = 1;
-    EXPECT_EQ(ui.PickAt(centre), worldPanel.Id());
+    EXPECT_EQ(ui.PickAt(centre), sibling.Id());  // and at any order: the world canvas is drawn first
 
     Entity& overlay = MakeCanvas("Overlay");
     overlay.Get<Canvas>()->sortingOrder = 2;
@@ -611,7 +612,49 @@ TEST_F(UiTest, PickingFollowsDrawOrderAndCanvasOrder) {
     cover.Add<Image>();
     EXPECT_EQ(ui.PickAt(centre), cover.Id());
     overlay.Get<Canvas>()->SetEnabled(false);
-    EXPECT_EQ(ui.PickAt(centre), worldPanel.Id());
+    EXPECT_EQ(ui.PickAt(centre), sibling.Id());
+}
+
+TEST_F(UiTest, ThePickerTakesWhatIsDrawnLast) {
+    // Canvases of both modes and orders that disagree with their creation order: at every point the
+    // element drawn last is the one picked.
+    Entity& camera = world.Create("Camera");
+    camera.Add<Camera>();
+    auto fullPanel = [&](const std::string& name, Entity& canvas) -> Entity& {
+        Entity& e = world.Create(name, &canvas);
+        e.Add<UiRect>().SetFill();
+        e.Add<Image>();
+        return e;
+    };
+    Entity& high = MakeCanvas("HighWorld");
+    high.Get<Canvas>()->mode = CanvasMode::World;
+    high.Get<Canvas>()->worldSize = {20, 20};
+    high.Get<Canvas>()->sortingOrder = 30;
+    Entity& bubble = fullPanel("Bubble", high);
+    Entity& panel = Element("Panel", canvasEntity, {0.5f, 0.5f}, {0, 0}, {600, 400});
+    panel.Add<Image>();
+    Entity& layer = MakeCanvas("Layer");
+    layer.Get<Canvas>()->sortingOrder = 10;
+    Entity& card = Element("Card", layer, {0.5f, 0.5f}, {200, 0}, {200, 200});
+    card.Add<Image>();
+    Entity& low = MakeCanvas("LowWorld");
+    low.Get<Canvas>()->mode = CanvasMode::World;
+    low.Get<Canvas>()->worldSize = {20, 20};
+    low.Get<Canvas>()->sortingOrder = -5;
+    fullPanel("Floor", low);
+
+    const struct {
+        Vec2 at;
+        const Entity* expected;
+    } cases[] = {
+        {{10, 10}, &bubble},   // only world canvases: the higher one
+        {{960, 540}, &panel},  // the screen panel over both world canvases
+        {{1160, 540}, &card},  // the layer over the panel
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui.DrawnTopAt(c.at), c.expected->Id()) << c.expected->Name();
+        EXPECT_EQ(ui.PickAt(c.at), c.expected->Id()) << c.expected->Name();
+    }
 }
 
 TEST_F(UiTest, ButtonOnAWorldCanvasIsTappedAtItsScreenRect) {

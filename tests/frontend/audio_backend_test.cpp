@@ -130,6 +130,43 @@ TEST(MixerBeforeTheSounds, VoicesWaitForTheirSoundAndKeepWhatWasAskedMeanwhile) 
     EXPECT_EQ(Mix_Playing(-1), 2) << "started once";
 }
 
+TEST(MixerOpeningInTheBackground, VoicesAskedForWhileItOpensStartOnceItIsOpen) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    frontend::MixerBackend mixer;
+    mixer.OpenInBackground(content::SoundRecipes());
+    mixer.Start(1, {"music", 10}, true, 0.5f);
+    mixer.Start(2, {"button", 1}, false, 1);
+    mixer.Stop(2);
+    if (!mixer.WaitOpen()) GTEST_SKIP() << "no dummy sound device";
+    mixer.WaitForSounds();
+    mixer.Update();
+    const int music = mixer.ChannelOf(1);
+    ASSERT_GE(music, 0);
+    EXPECT_EQ(Mix_Volume(music, -1), 64);
+    EXPECT_EQ(mixer.ChannelOf(2), -1) << "stopped before the device was open";
+    EXPECT_EQ(Mix_Playing(-1), 1);
+}
+
+TEST(MixerOpeningInTheBackground, WithoutADeviceTheWaitingVoicesAreDropped) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    auto sink = std::make_shared<engine::MemorySink>();
+    engine::Log::AddSink(sink);
+    frontend::MixerBackend mixer;
+    mixer.OpenInBackground(content::SoundRecipes());
+    mixer.Start(1, {"music", 10}, true, 1);
+    EXPECT_FALSE(mixer.WaitOpen());
+    mixer.Update();
+    EXPECT_EQ(mixer.ChannelOf(1), -1);
+    mixer.Start(2, {"music", 10}, true, 1);
+    EXPECT_EQ(mixer.ChannelOf(2), -1);
+    engine::Log::RemoveSink(sink);
+    int warnings = 0;
+    for (const engine::LogEntry& e : sink->Entries())
+        if (e.text.rfind("frontend: no sound device (", 0) == 0) ++warnings;
+    EXPECT_EQ(warnings, 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
 TEST(MixerVolume, GainToChannelVolume) {
     EXPECT_EQ(frontend::MixerBackend::Volume(0), 0);
     EXPECT_EQ(frontend::MixerBackend::Volume(-1), 0);

@@ -56,18 +56,4 @@ TEST(WorldDrawOrder, LeavesOutWhatIsNotShown) {
     EXPECT_EQ(Names(frontend::WorldDrawOrder(w)), (std::vector<std::string>{"Shown"}));
 }
 
-TEST(UiDrawOrder, WorldCanvasesComeBeforeTheScreenInTheirOwnOrder) {
-    using engine::CanvasMode;
-    std::vector<engine::DrawItem> items(5);
-    const CanvasMode modes[] = {CanvasMode::Screen, CanvasMode::World, CanvasMode::Screen, CanvasMode::World,
-                                CanvasMode::Screen};
-    for (size_t i = 0; i < items.size(); ++i) {
-        items[i].space = modes[i];
-        items[i].alpha = float(i);  // tags the original position
-    }
-    std::vector<float> order;
-    for (auto& item : frontend::UiDrawOrder(items)) order.push_back(item.alpha);
-    EXPECT_EQ(order, (std::vector<float>{1, 3, 0, 2, 4}));
-}
-
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/world.hpp"
 #include "frontend/window.hpp"
 #include "game/ads/ad_manager.hpp"
+#include "game/tutorial/tutorial.hpp"
 #include "services/local_ads.hpp"
 #include "services/local_consent.hpp"
 
@@ -500,6 +501,37 @@ TEST_F(WindowSmoke, TheGameAskingToQuitEndsTheWindow) {
     EXPECT_EQ(calls.quits, 1) << "the quit calls run before the window closes";
 }
 
+// A first scene built while the window opens has its sprites rasterised while the renderer is made; its
+// first frame is the same, pixel for pixel, as that of the scene built after the opening.
+TEST_F(WindowSmoke, AFirstSceneBuiltWhileTheWindowOpensDrawsTheSame) {
+    OPEN_OR_SKIP();
+    w_->LoadSceneNow("MainMenuScene");
+    const frontend::Capture after = Frame();
+    window_.reset();
+    w_.reset();
+    SetUp();
+    frontend::WindowOptions options;
+    options.spriteDir = content::DataDir() + "/sprites";
+    options.fixedFrameTime = 1.0f / 60;
+    options.buildScene = [this] {
+        w_->LoadSceneNow("MainMenuScene");
+        return true;
+    };
+    std::string error;
+    window_ = frontend::Window::Open(*w_, options, error);
+    ASSERT_TRUE(window_) << error;
+    const frontend::Capture during = Frame();
+    ASSERT_FALSE(during.Empty());
+    EXPECT_EQ(during.width, after.width);
+    EXPECT_TRUE(during.rgba == after.rgba);
+
+    window_.reset();
+    options.buildScene = [] { return false; };
+    error = "untouched";
+    EXPECT_FALSE(frontend::Window::Open(*w_, options, error));
+    EXPECT_EQ(error, "") << "the builder has said why";
+}
+
 TEST_F(WindowSmoke, SoundsAreGivenToTheEngine) {
     OPEN_OR_SKIP();
     EXPECT_TRUE(window_->SoundOpen());
@@ -754,7 +786,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapes,
                                     std::to_string(info.param.height);
                          });
 
-
 // At 1280 x 720 the first step's instruction is drawn in its corner and the arrow over the belt's front
 // product, clear of each other.
 TEST_F(WindowSmoke, TheTutorialsFirstStepShowsItsInstructionAndArrow) {
@@ -773,6 +804,124 @@ TEST_F(WindowSmoke, TheTutorialsFirstStepShowsItsInstructionAndArrow) {
     EXPECT_GT(p[0], 200);
     EXPECT_LT(p[2], 160) << "no orange arrow at the arrow's place";
     EXPECT_LT(arrow.Position().y + 0.35f, 4.3f) << "the arrow reaches into the HUD";
+}
+
+// ---------------------------------------------------------------- panels drawn over others
+
+// The columns of the rectangle holding a pixel of the colour, as runs of neighbouring columns: runs parted by
+// at least `gap` blank columns count apart.
+int InkRuns(const frontend::Capture& c, engine::PixelRect r, Color colour, int tolerance, int gap) {
+    int runs = 0, blank = gap;
+    for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+        const bool inked = CountNear(c, {float(x), r.y, 1, r.h}, colour, tolerance) > 0;
+        if (inked && blank >= gap) ++runs;
+        blank = inked ? 0 : blank + 1;
+    }
+    return runs;
+}
+
+TEST_F(WindowSmoke, TheMarketsInformationCardIsReadableOverTheItemCards) {
+    OPEN_OR_SKIP(1280, 720);
+    w_->LoadSceneNow("GameScene");
+    ASSERT_TRUE(w_->SceneErrors().empty()) << w_->SceneErrors().front();
+    window_->Run(5);
+    ClickOn("MarketButton");
+    ClickOn("TipBoxInfoButton");
+    ASSERT_TRUE(Find("MarketInfoPanel").Active());
+    window_->Run(3);
+    frontend::Capture c = Frame();
+    Save(c, "frontend_market_info.png");
+    ASSERT_FALSE(c.Empty());
+    // Every line of the description shows its ink where its glyphs are laid out.
+    const engine::TextLayout& layout = Find("MarketInfoText").Get<engine::Label>()->Layout();
+    ASSERT_GE(layout.lines.size(), 2u);
+    for (const engine::TextLine& line : layout.lines) {
+        int ink = 0, area = 0;
+        for (const engine::PlacedRun& run : line.runs) {
+            const engine::PixelRect r{run.rect.x, run.rect.y, run.rect.w, run.rect.h};
+            ink += CountNear(c, r, kInk, 40);
+            area += int(r.w * r.h);
+        }
+        EXPECT_GT(ink, area / 10) << "a line of the card's text is hidden";
+    }
+    const engine::PixelRect ok = engine::ScreenRectOf(Find("CloseMarketInfoButton"));
+    EXPECT_GT(CountNear(c, ok, kTeal, 30), int(ok.w * ok.h * 0.3)) << "no OK on top";
+}
+
+TEST_F(WindowSmoke, TheRenameFieldShowsTheTypedNameOnce) {
+    OPEN_OR_SKIP(1280, 720);
+    StartMenu();
+    ClickOn("LeaderboardButton");
+    ClickOn("RenameButton");
+    ASSERT_TRUE(Find("RenamePanel").Active());
+    ClickOn("NameInput");
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = window_->WindowId();
+    std::strcpy(e.text.text, "I I I I");  // four strokes apart: a second copy of another size falls between
+    SDL_PushEvent(&e);
+    window_->Run(3);
+    auto& input = *Find("NameInput").Get<engine::TextInput>();
+    ASSERT_EQ(input.Text(), "I I I I");
+    input.EndEdit();  // no blinking caret beside the last stroke
+    window_->Run(1);
+    frontend::Capture c = Frame();
+    Save(c, "frontend_rename.png");
+    ASSERT_FALSE(c.Empty());
+    // Inside the field's outline.
+    const engine::PixelRect r = engine::ScreenRectOf(Find("NameInput"));
+    const engine::PixelRect inside{r.x + r.h * 0.2f, r.y + r.h * 0.2f, r.w - r.h * 0.4f, r.h * 0.6f};
+    EXPECT_EQ(InkRuns(c, inside, kInk, 60, 2), 4) << "the name is drawn more than once";
+}
+
+TEST_F(WindowSmoke, EachHintMessageFitsOnOneLineInItsBox) {
+    OPEN_OR_SKIP(1280, 720);
+    w_->LoadSceneNow("GameScene");
+    window_->Run(2);
+    engine::Label& text = *Find("HintText").Get<engine::Label>();
+    for (const game::StateMessage& message : Find("HintAnchor").Get<game::Tutorial>()->stateMessages) {
+        text.SetText(message.Message);
+        const engine::TextLayout& layout = text.Layout();
+        EXPECT_EQ(layout.lines.size(), 1u) << message.Message;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The HUD's chips hold their longest texts inside their pills: the tutorial's "14:58", five digits of money.
+TEST_F(WindowSmoke, TheHudChipsHoldTheirLongestTexts) {
+    OPEN_OR_SKIP(1280, 720);
+    w_->LoadSceneNow("GameScene");
+    window_->Run(2);
+    const struct {
+        const char* label;
+        const char* chip;
+        const char* text;
+    } cases[] = {{"DayTimerText", "ClockChip", "14:58"},
+                 {"MoneyText", "MoneyChip", "99999"},
+                 {"RemainingLivesText", "LivesChip", "5 / 5"},
+                 {"DayCounterText", "DayChip", "99"}};
+    for (const auto& c : cases) {
+        engine::Label& label = *Find(c.label).Get<engine::Label>();
+        label.SetText(c.text);
+        const engine::TextLayout& layout = label.Layout();
+        ASSERT_EQ(layout.lines.size(), 1u);
+        const engine::PixelRect box = engine::ScreenRectOf(label.Owner());
+        const engine::PixelRect pill = engine::ScreenRectOf(Find(c.chip));
+        EXPECT_GE(layout.lines[0].x, box.x - 0.5f) << c.text << " spills out of " << c.label;
+        EXPECT_LE(layout.lines[0].x + layout.lines[0].width, box.x + box.w + 0.5f)
+            << c.text << " spills out of " << c.label;
+        EXPECT_LE(box.x + box.w, pill.x + pill.w) << c.label;
+    }
+    // Side by side along the strip, none over the next.
+    const char* strip[] = {"DayChip", "ClockChip", "MoneyChip", "LivesChip", "PenaltyBarCaption"};
+    for (size_t i = 0; i + 1 < std::size(strip); ++i) {
+        const engine::PixelRect a = engine::ScreenRectOf(Find(strip[i]));
+        EXPECT_LE(a.x + a.w, engine::ScreenRectOf(Find(strip[i + 1])).x)
+            << strip[i] << " runs into " << strip[i + 1];
+    }
 }
 
 }  // namespace

@@ -201,6 +201,11 @@ TEST_F(FloorBelt, CountdownShowsTheCeiling) {
         Steps();
         EXPECT_EQ(timer->Text(), c.text) << c.before;
     }
+    // The same seconds again over a text set from elsewhere: the countdown is written again.
+    b.SetRemainingCooldown(3.5f);
+    timer->SetText("stale");
+    Steps();
+    EXPECT_EQ(timer->Text(), "4");
 }
 
 TEST_F(FloorBelt, ExpiryEmptiesTheLabelAndTheNextBatchComesInTheSameFrame) {

@@ -105,6 +105,16 @@ TEST_F(FPSCounterTest, APausedFirstFrameReadsZero) {
     EXPECT_EQ(text->Text(), "0.00 FPS");
 }
 
+TEST_F(FPSCounterTest, EveryFrameWritesTheReadoutEvenMidWindow) {
+    Frames(1);
+    text->SetText("something else");
+    Frames(1);  // no window closes here
+    EXPECT_EQ(text->Text(), "60.00 FPS");
+    counter->fps = 12.5f;  // a value set from outside shows as any other
+    Frames(1);
+    EXPECT_EQ(text->Text(), "12.50 FPS");
+}
+
 TEST_F(FPSCounterTest, HalfSpeedCountsTheFramesRate) {
     world.SetTimeScale(0.5f);
     Frames(1);

@@ -1,5 +1,7 @@
 // The save record: its JSON, the per-day lists, what a save captures, purchases, clearing, and the
 // pause/quit autosave.
+#include <functional>
+
 #include "shift_fixture.hpp"
 
 using namespace shift_test;
@@ -149,16 +151,32 @@ TEST_F(SaveCapture, APurchaseWithoutARecordCreatesOneAndIsListedOnce) {
     EXPECT_EQ(saved.purchasedMarketItems, std::vector<std::string>{"Coupon"});
 }
 
+// The save manager's clear, and the road out when no save manager is published, delete the same three keys.
 TEST_F(SaveCapture, ClearSaveDeletesOnlyItsThreeKeys) {
-    Start();
-    for (const char* key : {"SaveData", "TotalMoney", "AdWatched", "CheckpointData", "AdPanelShown",
-                            "Conveyor_ExistingItems", "Music"})
-        Prefs().SetString(key, "x");
-    save->ClearSave();
-    EXPECT_TRUE(log.Has("Save data cleared."));
-    for (const char* key : {"SaveData", "TotalMoney", "AdWatched"}) EXPECT_FALSE(Prefs().Has(key)) << key;
-    for (const char* key : {"CheckpointData", "AdPanelShown", "Conveyor_ExistingItems", "Music"})
-        EXPECT_TRUE(Prefs().Has(key)) << key;
+    const std::pair<const char*, std::function<void()>> clears[] = {
+        {"ClearSave", [this] { save->ClearSave(); }},
+        {"no save manager",
+         [this] {
+             World().Destroy(&save->Owner());
+             Frames(1);
+             ASSERT_FALSE(game::SaveManager::Instance);
+             game::SaveManager::ClearSaveAndLoad(World(), 0);
+         }},
+    };
+    for (const auto& [name, clear] : clears) {
+        SCOPED_TRACE(name);
+        Relaunch();
+        Start();
+        for (const char* key : {"SaveData", "TotalMoney", "AdWatched", "CheckpointData", "AdPanelShown",
+                                "Conveyor_ExistingItems", "Music"})
+            Prefs().SetString(key, "x");
+        log.Sink().Clear();
+        clear();
+        EXPECT_TRUE(log.Has("Save data cleared."));
+        for (const char* key : {"SaveData", "TotalMoney", "AdWatched"}) EXPECT_FALSE(Prefs().Has(key)) << key;
+        for (const char* key : {"CheckpointData", "AdPanelShown", "Conveyor_ExistingItems", "Music"})
+            EXPECT_TRUE(Prefs().Has(key)) << key;
+    }
 }
 
 TEST_F(SaveCapture, TheTutorialSceneWritesNoRecord) {

@@ -81,6 +81,18 @@ TEST_F(HintTest, AFirstRunShowsTheFirstMessageInBlackAndTheKeysStepThrough) {
     EXPECT_EQ(world.FindByName("HintAnchor"), nullptr);
 }
 
+TEST_F(HintTest, TheKeysDoNothingWhileTimeStandsStill) {
+    Load(kAll);
+    world.SetTimeScale(0);  // the settings panel is open
+    Key('T');
+    EXPECT_EQ(hint->CurrentState(), TutorialState::PickFromConveyor);
+    EXPECT_EQ(label->Text(), "one");
+    EXPECT_FALSE(world.Preferences().Has("Tutorial"));
+    world.SetTimeScale(1);
+    Key('T');
+    EXPECT_EQ(hint->CurrentState(), TutorialState::DragToTable);
+}
+
 TEST_F(HintTest, AStateWithoutAMessageShowsTheErrorInRed) {
     Load({{TutorialState::PickFromConveyor, "one"}});
     std::string before = label->Text();

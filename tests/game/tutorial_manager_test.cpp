@@ -147,6 +147,31 @@ TEST_F(TutorialManagerTest, AShownHaloFollowsTheScreenCentreOfItsTarget) {
     EXPECT_EQ(halos[1]->Get<engine::UiRect>()->anchoredPosition, (engine::Vec2{0, 0}));
 }
 
+TEST_F(TutorialManagerTest, AHaloHidesWithItsTargetAndComesBackWithIt) {
+    // The market closed at its buy step: the ring goes with the button and returns when it is reopened;
+    // the step stays.
+    Load({.start = TutorialStep::BuyFromMarket});
+    Frames();
+    ASSERT_EQ(HalosShown(), "2");
+    manager->haloTarget2->SetActive(false);
+    Frames();
+    EXPECT_EQ(HalosShown(), "");
+    EXPECT_EQ(manager->currentStep, TutorialStep::BuyFromMarket);
+    manager->haloTarget2->SetActive(true);
+    manager->haloTarget2->Get<engine::UiRect>()->anchoredPosition = {900, 300};
+    Frames();
+    EXPECT_EQ(HalosShown(), "2");
+    const engine::Vec2 halo = engine::ScreenRectOf(*halos[1]).Center();
+    const engine::Vec2 target = engine::ScreenRectOf(*manager->haloTarget2).Center();
+    EXPECT_NEAR(halo.x, target.x, 0.01);
+    EXPECT_NEAR(halo.y, target.y, 0.01);
+    // Another step's target showing brings back no ring of its own.
+    manager->haloTarget3->SetActive(false);
+    manager->haloTarget3->SetActive(true);
+    Frames();
+    EXPECT_EQ(HalosShown(), "2");
+}
+
 TEST_F(TutorialManagerTest, MarketOperationsActOnlyAtTheirOwnStep) {
     Load({.start = TutorialStep::NewStep5});
     manager->OnMarketButtonClicked();

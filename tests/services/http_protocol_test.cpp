@@ -74,4 +74,15 @@ TEST(HttpProtocol, ErrorRepliesBecomeTheirKinds) {
               "[GameServices] request failed: slow down");
 }
 
+// The status decides: a 401 is the authentication kind whatever code a server puts in its body.
+TEST(HttpProtocol, A401IsAnAuthenticationFailureWithAnyErrorCode) {
+    const char* codes[] = {kUnauthorized,   kBadRequest,  kTooLarge,         kRateLimited,
+                           kNotFound,       kNameRefused, "entry-not-found", "board-not-found",
+                           "service-error", "",           "something-new"};
+    for (const char* code : codes)
+        EXPECT_EQ(Failure([&] { ThrowFailure(401, ErrorJson(code, "refused")); }),
+                  "[GameServices] authentication failed: the sign-in was refused")
+            << code;
+}
+
 }  // namespace

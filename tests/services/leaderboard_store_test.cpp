@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -70,7 +71,7 @@ TEST(LeaderboardStore, PlacesEveryPlayerAsCountingTheBetterScoresWould) {
     std::map<std::string, std::pair<int, int>> best;  // id -> (score, when it was reached)
     auto place = [&](const std::string& id) {
         auto [score, when] = best.at(id);
-        return int(std::count_if(best.begin(), best.end(), [&](const auto& other) {
+        return int(std::count_if(best.begin(), best.end(), [score = score, when = when](const auto& other) {
             return other.second.first > score || (other.second.first == score && other.second.second < when);
         }));
     };
@@ -168,10 +169,18 @@ TEST(NameRule, AcceptsOnlyShortNamesOfLettersDigitsAndAFewMarks) {
     for (const Case& c : cases) EXPECT_EQ(services::ValidName(c.name), c.valid) << c.name;
 }
 
-TEST(LeaderboardStore, KeepsItsFileAndMovesADamagedOneAside) {
-    auto dir = std::filesystem::temp_directory_path() / ("lb-store-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    auto file = dir / "game-services.db";
+class LeaderboardStoreFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("lb-store-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        file = dir / "game-services.db";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir, file;
+};
+
+TEST_F(LeaderboardStoreFile, KeepsItsFileAndMovesADamagedOneAside) {
     {
         LeaderboardStore store(file);
         EXPECT_TRUE(store.Persistent());
@@ -195,7 +204,6 @@ TEST(LeaderboardStore, KeepsItsFileAndMovesADamagedOneAside) {
     for (auto& entry : std::filesystem::directory_iterator(dir))
         if (entry.path().filename().string().rfind("game-services.db.damaged-", 0) == 0) ++aside;
     EXPECT_EQ(aside, 1);
-    std::filesystem::remove_all(dir);
 }
 
 // The statements today's layout was written with: no order-number index, a rollback journal.
@@ -323,6 +331,22 @@ TEST(LeaderboardStore, KeepsEveryAcknowledgedScoreWhenKilled) {
     }
     for (auto& entry : std::filesystem::directory_iterator(dir.path))
         EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos);
+}
+
+TEST_F(LeaderboardStoreFile, AScoreOutlivesAProcessKilledRightAfterIt) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* store = new LeaderboardStore(file);  // never closed
+        store->SetScore(kBoard, store->CreatePlayerNamed("Kept#0001"), 77);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    LeaderboardStore store(file);
+    ASSERT_EQ(store.Top(kBoard, 1).size(), 1u);
+    EXPECT_EQ(store.Top(kBoard, 1).at(0).score, 77);
 }
 
 }  // namespace

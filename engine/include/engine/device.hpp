@@ -18,7 +18,8 @@ public:
     // Links come from content and remote configuration, so only plain web pages are opened: "https://",
     // a host of letters, digits, '-' and '.' (optionally ":port"), no user name ('@' before the host), and
     // no control or space characters anywhere. Anything else is refused with a warning. An accepted link is
-    // recorded and handed to the opener when there is one; the result is the opener's (true headless).
+    // recorded and handed to the opener when there is one; the result is the opener's (true headless), and a
+    // link the opener could not open is logged as a warning naming it.
     bool OpenUrl(std::string_view url);
     static bool IsOpenableUrl(std::string_view url);
     void SetOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }

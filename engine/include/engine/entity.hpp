@@ -49,11 +49,20 @@ public:
 
     // Transform. Rotation is about z in degrees.
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        ++poseChanges_;
+    }
     float LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(float degrees) { localRotation_ = degrees; }
+    void SetLocalRotation(float degrees) {
+        localRotation_ = degrees;
+        ++poseChanges_;
+    }
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        ++poseChanges_;
+    }
     Vec3 Position() const;
     void SetPosition(Vec3 world);
     float Rotation() const;
@@ -63,6 +72,9 @@ public:
     Vec3 LossyScale() const;
     Vec2 TransformPoint(Vec2 local) const;         // local point to world
     Vec2 InverseTransformPoint(Vec2 world) const;  // world point to local
+    // Grows with every transform write on the object or an ancestor; while the world's StructureVersion
+    // stays, an unchanged value means an unchanged world pose, found without working the pose out.
+    uint64_t PoseVersion() const;
 
     // Components.
     template <class T, class... Args>
@@ -104,6 +116,7 @@ private:
     Vec3 localPosition_;
     float localRotation_ = 0;
     Vec3 localScale_{1, 1, 1};
+    uint64_t poseChanges_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
     uint64_t serial_ = 0;
 };

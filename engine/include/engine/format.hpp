@@ -4,6 +4,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,6 +79,25 @@ std::string Format(std::string_view pattern, const Args&... args) {
     const std::array<FormatArg, sizeof...(Args)> list{FormatArg(args)...};
     return FormatWith(pattern, list);
 }
+
+// A text made from a key (the values it shows) and made again only when the key changes: for readouts
+// written every frame whose values change far less often, where formatting would be most of the frame.
+template <class Key>
+class KeyedText {
+public:
+    template <class Make>
+    const std::string& Get(const Key& key, Make&& make) {
+        if (!key_ || !(*key_ == key)) {
+            text_ = make();
+            key_ = key;
+        }
+        return text_;
+    }
+
+private:
+    std::optional<Key> key_;
+    std::string text_;
+};
 
 std::string ToText(int32_t value);
 std::string ToText(int64_t value);

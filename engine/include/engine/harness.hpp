@@ -86,7 +86,11 @@ public:
     bool Active(std::string_view name) const;
     bool Interactable(std::string_view name) const;
     int SortingOrder(std::string_view name) const;  // of the sprite on the first object of that name
-    int Count(std::string_view name) const;         // active objects of that name
+    // Why the UI element NAME is not what a player sees and presses at its centre (nothing when it is):
+    // the element drawn last there is NAME or one of its descendants, and a tap there goes to NAME or a
+    // descendant unless NAME takes no taps itself.
+    std::optional<std::string> NotTopmost(std::string_view name) const;
+    int Count(std::string_view name) const;  // active objects of that name
     Prefs& Preferences() { return world_->Preferences(); }
     std::string PrefText(std::string_view key) const;  // the stored value as text; nullopt-like "" if absent
 

@@ -106,7 +106,6 @@ private:
     std::string text_;
     std::vector<std::pair<int, Picker>> pickers_;
     Handle pressTarget_;
-    bool pressedForTap_ = false, releasedForTap_ = false;
 };
 
 }  // namespace engine

@@ -124,6 +124,7 @@ private:
         bool moving = false;
         Handle mover;               // the Body component that moves it
         uint64_t moverChecked = 0;  // the world's structure version when `mover` was found
+        uint64_t pose = 0;          // its object's PoseVersion at the last sync
         enum class Shape { None, Box, Circle } shape = Shape::None;
         int layer = 0;
         bool trigger = false;  // as the contact filter last saw it

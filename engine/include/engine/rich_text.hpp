@@ -40,9 +40,9 @@ struct TextRun {
     bool bold = false;
     bool italic = false;
     RunSize size;
-    std::string style;   // innermost open <style>, empty when none
-    std::string link;    // innermost open <link>, empty when none
-    std::string sprite;  // sprite name, for RunKind::Sprite only
+    std::string style;                // innermost open <style>, empty when none
+    std::optional<std::string> link;  // innermost open <link> (its id may be empty), none outside
+    std::string sprite;               // sprite name, for RunKind::Sprite only
 
     bool operator==(const TextRun&) const = default;
     // Everything but kind and text matches: such neighbouring text runs are merged.

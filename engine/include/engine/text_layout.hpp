@@ -78,7 +78,7 @@ struct PlacedRun {
     bool italic = false;
     Rgba color;
     std::string style;
-    std::string link;
+    std::optional<std::string> link;
     std::string sprite;
 };
 

@@ -64,7 +64,9 @@ public:
     CanvasMode mode = CanvasMode::Screen;
     // Screen mode, outermost screen canvas only: how the canvas scales with the screen.
     CanvasScaleMode scaleMode = CanvasScaleMode::Blend;
-    int sortingOrder = 0;  // higher draws on top and is picked first
+    // Higher draws on top and is picked first, among canvases of the same mode: every world canvas lies
+    // under every screen canvas.
+    int sortingOrder = 0;
     // World mode: the world units the canvas covers, and the world units per canvas pixel.
     Vec2 worldSize{1, 1};
     float unitsPerPixel = 0.01f;
@@ -124,6 +126,9 @@ float EffectiveAlpha(const Entity& e);
 bool GroupsInteractable(const Entity& e);
 // False when an enabled group on the entity or above it does not block raycasts.
 bool GroupsBlockRaycasts(const Entity& e);
+// Whether the element itself is a raycast target: an image or label marked so, a live button or text input.
+// The groups above it are not asked.
+bool TakesTaps(const Entity& e);
 
 // Text laid out in the element's screen rectangle at `fontSize` canvas pixels.
 class Label : public Component {
@@ -282,8 +287,12 @@ public:
     // The entity a tap at this screen point goes to: the tap handler at or above the topmost hit
     // element, else that element itself (so it blocks what lies below). Null when nothing is hit.
     Handle PickAt(Vec2 screen) const;
-    // Every visible element: canvases from the bottom up, each in depth-first order.
+    // Every visible element in the order the front end draws it and the picker reads it backwards: the
+    // world canvases, then the screen canvases, each group by sorting order then creation order, and
+    // every canvas depth first, parent before children.
     std::vector<DrawItem> DrawList() const;
+    // The element of the draw list drawn last whose (unturned) rectangle holds the point; null for none.
+    Handle DrawnTopAt(Vec2 screen) const;
 
     void BeginFrame() override;
 

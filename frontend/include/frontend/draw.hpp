@@ -27,9 +27,6 @@ struct WorldDrawable {
 // of their objects (then of the components).
 std::vector<WorldDrawable> WorldDrawOrder(const engine::World& world);
 
-// The draw list with the world-space elements first, each part in the engine's order.
-std::vector<engine::DrawItem> UiDrawOrder(std::vector<engine::DrawItem> items);
-
 class SceneDrawer {
 public:
     SceneDrawer(SDL_Renderer* renderer, SpriteCache& sprites, TextCache& texts, FontSet& fonts)
@@ -37,6 +34,10 @@ public:
 
     // Clears to the main camera's background and draws everything.
     void Draw(engine::World& world);
+    // Before there is a renderer: finds the sprites the scene shows on a screen of w x h pixels and starts
+    // rasterising them in the background, so the first Draw finds them ready.
+    void Prefetch(engine::World& world, int w, int h);
+    void SetRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
 
     // Text being composed by an input method, shown in the focused field.
     void SetComposition(std::string text) { composition_ = std::move(text); }
@@ -76,8 +77,10 @@ private:
     FontSet& fonts_;
     std::string composition_;
     DrawCounts counts_;
-    std::optional<int> drawnScene_;  // the scene of the last frame
-    bool dry_ = false;               // walking the scene for its sprites only: no drawing
+    std::optional<int> drawnScene_;    // the scene of the last frame
+    bool dry_ = false;                 // walking the scene for its sprites only: no drawing
+    int plannedW_ = 0, plannedH_ = 0;  // the screen of a Prefetch
+    SDL_Point OutputSize() const;
 };
 
 }  // namespace frontend

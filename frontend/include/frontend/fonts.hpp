@@ -70,6 +70,8 @@ public:
     Run Get(const std::string& utf8, float size, bool bold, bool italic);
     void EndFrame();
     size_t Count() const { return runs_.size(); }
+    // For a cache made before its renderer.
+    void SetRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
 
 private:
     struct Entry {

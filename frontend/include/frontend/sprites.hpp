@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -55,6 +56,11 @@ public:
     // textures on this one) just as Get would have.
     void Collect();
     void RasteriseCollected();
+    // The same without waiting: the workers go on while this thread does other work (the renderer may not
+    // exist yet). The next RasteriseCollected or Get waits for them and makes their textures.
+    void RasteriseCollectedInBackground();
+    // For a cache made before its renderer.
+    void SetRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
 
     // Drops rasters not used for a while (call once a frame).
     void EndFrame();
@@ -83,6 +89,16 @@ private:
     std::map<Key, Entry> rasters_;
     bool collecting_ = false;
     std::vector<Key> collected_;
+    // Rasters being made in the background, and the workers making them.
+    struct Job {
+        Key key;
+        std::string_view svg;  // the source stays in sources_
+        SDL_Surface* surface = nullptr;
+        std::string error;
+    };
+    std::vector<Job> background_;
+    std::vector<std::jthread> workers_;
+    void FinishBackground();
     std::set<std::string> missing_;
     uint64_t frame_ = 0;
 };

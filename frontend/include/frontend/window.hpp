@@ -4,6 +4,7 @@
 // rest of frontend/ is SDL's side.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,6 +25,12 @@ struct WindowOptions {
     // tests); 0 uses the real time between frames.
     float fixedFrameTime = 0;
     bool sound = true;
+    // When the program was loaded, in seconds of the steady clock (0: when the window's code was).
+    double startedAt = 0;
+    // Builds the first scene once the window, the fonts and the sounds are set up and before the renderer
+    // is made, so its sprites rasterise meanwhile. False stops the opening (Open returns null with an
+    // empty error: the builder has said why).
+    std::function<bool()> buildScene;
 };
 
 // The pixels of one drawn frame, RGBA, row by row from the top.
@@ -76,7 +83,7 @@ public:
     const FrameStats& Stats() const;
     DrawCounts LastCounts() const;
     const std::set<std::string>& MissingSprites() const;
-    bool SoundOpen() const;
+    bool SoundOpen() const;  // waits for the device's opening to end
     std::string RendererName() const;
 
 private:

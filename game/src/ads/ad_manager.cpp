@@ -52,7 +52,7 @@ void AdManager::OnCreate() {
 }
 
 void AdManager::OnStart() {
-    if (TheWorld().Preferences().GetInt("ICA", 0) != 0) InitAds();
+    if (TheWorld().Preferences().GetInt(kConsentKey, 0) != 0) InitAds();
 }
 
 void AdManager::OnDisable() {

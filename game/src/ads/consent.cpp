@@ -6,13 +6,13 @@
 namespace game {
 
 void Consent::OnStart() {
-    if (TheWorld().Preferences().GetInt("ICA", 0) == 0) consentPanel->SetActive(true);
+    if (TheWorld().Preferences().GetInt(AdManager::kConsentKey, 0) == 0) consentPanel->SetActive(true);
 }
 
 void Consent::AcceptConsent() {
     consentPanel->SetActive(false);
     auto& prefs = TheWorld().Preferences();
-    prefs.SetInt("ICA", 1);
+    prefs.SetInt(AdManager::kConsentKey, 1);
     prefs.Save();
     if (AdManager::Instance) AdManager::Instance->InitAds();
 }

@@ -28,8 +28,7 @@ void BarcodeScanner::OnTriggerEnter(engine::Collider& other) {
 
     CounterOrder* customer = FindMatchingCustomer(item);
     if (!customer) {
-        // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-        // lines.
+        // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
         engine::Log::Info("Ürünle eþleþen aktif müþteri bulunamadý. Barkod iþlemi geçersiz.");
         ErrorBeep();
         return;

@@ -105,8 +105,7 @@ engine::Routine Customer::PatienceRoutine() {
         }
         co_await engine::NextFrame{};
     }
-    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-    // lines.
+    // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
     engine::Log::Info("Müþterinin sabrý tükendi!");
     LeaveCustomer();
 }

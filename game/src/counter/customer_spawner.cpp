@@ -135,8 +135,7 @@ engine::Routine CustomerSpawner::TrySpawnCustomer() {
         });
         component->SetMoneyReward(moneyPrefab, moneySpawnPoint, moneySpawnParent);
     } else {
-        // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-        // lines.
+        // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
         engine::Log::Info("Müþteri sipariþ verecek ürün bulamadý, spawn iptal edildi.");
         world.Destroy(&customer);
         spawnOccupied[chosen.Id()] = false;

@@ -76,8 +76,7 @@ engine::Routine Thief::StealMoney() {
             if (auto* wallet = moneyDisplay.Get(); wallet && !wallet->PendingDestroy()) {
                 int32_t money = wallet->GetMoneyAmount();
                 if (money <= 0) {
-                    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are
-                    // the game's own lines.
+                    // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
                     engine::Log::Info("[Thief] Para 0, hýrsýz artýk çalamýyor!");
                     world.Destroy(&Owner());
                     co_return;

@@ -113,8 +113,7 @@ void ConveyorBelt::OnFixedStep() {
             int charge = entry.data ? entry.data->price : 0;
             // The wallet by type at each run-off, not through Instance: any wallet of the scene is charged.
             if (adImmunityActive) {
-                // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the
-                // game's own lines.
+                // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
                 engine::Log::Info("[Ad Shield Aktif] Para düþmedi.");
             } else if (auto* money = TheWorld().FindFirst<TotalMoneyDisplay>()) {
                 money->ReduceMoney(charge);
@@ -327,7 +326,11 @@ void ConveyorBelt::MoveItemAlongLine(ConveyorBeltItem& entry) {
 }
 
 void ConveyorBelt::UpdateTimerUI(float time) {
-    if (timerText) timerText->SetText(engine::ToText(engine::CeilToInt(time)));
+    if (!timerText) return;
+    // Shown every frame, changed once a second: made only when the whole seconds change.
+    const int seconds = engine::CeilToInt(time);
+    const std::string& text = timerLabel.Get(seconds, [seconds] { return engine::ToText(seconds); });
+    if (timerText->Text() != text) timerText->SetText(text);
 }
 
 void ConveyorBelt::ExpireCurrentBatch() {
@@ -347,13 +350,29 @@ engine::Routine ConveyorBelt::SpawnAfterCooldown() {
 
 std::vector<std::string> ConveyorBelt::LiveNames(bool skipTaken) const {
     std::vector<std::string> names;
-    for (const auto& ref : activeItems) {
-        engine::Entity* e = ref.Get();
-        if (!e || (skipTaken && ItemComponent::Taken(*e))) continue;
-        std::string key = ProductNameKey(e->Name());
-        if (!Contains(names, key)) names.push_back(std::move(key));
-    }
+    CollectLiveNames(skipTaken, names);
     return names;
+}
+
+void ConveyorBelt::CollectLiveNames(bool skipTaken, std::vector<std::string>& names) const {
+    nameKeys.resize(activeItems.size());
+    size_t count = 0;
+    for (size_t i = 0; i < activeItems.size(); ++i) {
+        engine::Entity* e = activeItems[i].Get();
+        if (!e || (skipTaken && ItemComponent::Taken(*e))) continue;
+        NameKey& cached = nameKeys[i];
+        if (cached.item != e->Id() || cached.name != e->Name()) {
+            cached = {e->Id(), e->Name(), ProductNameKey(e->Name())};
+        }
+        const auto seen = names.begin() + std::ptrdiff_t(count);
+        if (std::find(names.begin(), seen, cached.key) != seen) continue;
+        if (count == names.size())
+            names.push_back(cached.key);
+        else if (names[count] != cached.key)
+            names[count] = cached.key;
+        ++count;
+    }
+    names.resize(count);
 }
 
 void ConveyorBelt::LoadExisting() {
@@ -386,7 +405,7 @@ void ConveyorBelt::AddExisting(std::string name) {
 engine::Routine ConveyorBelt::TrackLiveNames() {
     while (true) {
         co_await engine::EndOfFrame{};
-        lastLiveNames = LiveNames(true);
+        CollectLiveNames(true, lastLiveNames);
     }
 }
 

@@ -113,8 +113,7 @@ void DragAll::PickUp(engine::Entity& object, engine::Vec2 p) {
     // Any picked object counts, wherever it was.
     if (auto* tutorial = tutorialManager.Get();
         tutorial && tutorial->currentStep == TutorialStep::ConveyorPickup && tutorial->isTutorialMode) {
-        // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's
-        // own lines.
+        // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
         engine::Log::Info("Ürün conveyor'dan alýndý, tutorial ilerliyor.");
         tutorial->AdvanceStep();
     }

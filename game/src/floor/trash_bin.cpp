@@ -53,8 +53,7 @@ void TrashBin::OnFrame() {
         if (item && item->itemName) {
             int charge = item->itemName->price;
             if (moneyDisplay) moneyDisplay->ReduceMoney(charge);
-            // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's
-            // own lines.
+            // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
             engine::Log::Info(engine::Format("'{0}' çöpe atýldý. -{1}", item->itemName->itemName, charge));
         }
         if (audioSource && trashClip) audioSource->PlayOnce(trashClip);

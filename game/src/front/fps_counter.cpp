@@ -1,5 +1,8 @@
 #include "game/front/fps_counter.hpp"
 
+#include <bit>
+#include <cstdint>
+
 #include "engine/format.hpp"
 
 namespace game {
@@ -23,7 +26,11 @@ void FPSCounter::OnFrame() {
             frames = 0;
         }
     }
-    fpsCounterText->SetText(engine::Format("{0:F2} FPS", fps));
+    // The value changes once per window: the text is made again only for a new value (bit for bit),
+    // yet written on every frame, so a text set by anything else is still replaced at once.
+    const std::string& shown =
+        text.Get(std::bit_cast<uint32_t>(fps), [this] { return engine::Format("{0:F2} FPS", fps); });
+    if (fpsCounterText->Text() != shown) fpsCounterText->SetText(shown);
 }
 
 }  // namespace game

@@ -4,12 +4,13 @@
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "game/floor/conveyor_belt.hpp"
+#include "game/saving/saved_keys.hpp"
 
 namespace game {
 
 void MainMenu::OnStart() {
     // Any stored record counts, a lost game included: it reopens on its game-over panel.
-    continueButton->SetInteractable(TheWorld().Preferences().Has("SaveData"));
+    continueButton->SetInteractable(TheWorld().Preferences().Has(kSaveDataKey));
 }
 
 void MainMenu::CheckWiring(engine::WiringCheck& check) const {
@@ -45,10 +46,8 @@ void MainMenu::ClearAllSaveData() {
     if (ConveyorBelt::Instance)
         ConveyorBelt::Instance->ResetConveyor();
     else
-        prefs.Delete(ConveyorBelt::PREFS_KEY);
-    prefs.Delete("SaveData");
-    prefs.Delete("TotalMoney");
-    prefs.Delete("AdWatched");
+        prefs.Delete(kConveyorExistingItemsKey);
+    for (const char* key : kSavedGameKeys) prefs.Delete(key);
     prefs.Save();
 }
 

@@ -7,6 +7,9 @@ namespace game {
 
 namespace {
 
+constexpr const char* kMusicKey = "Music";
+constexpr const char* kSoundKey = "Sound";
+constexpr const char* kVibrationKey = "Vibration";
 constexpr float kOnDb = 0;
 constexpr float kOffDb = -80;
 
@@ -41,17 +44,17 @@ void SettingsManager::OnStart() {
     // The buttons may outlive this component within the frame it is destroyed in.
     engine::Ref<SettingsManager> self(this);
     musicButton->AddListener([self] {
-        if (self) self->ToggleSetting("Music", self->musicOnImage, self->musicOffImage);
+        if (self) self->ToggleSetting(kMusicKey, self->musicOnImage, self->musicOffImage);
     });
     soundButton->AddListener([self] {
-        if (self) self->ToggleSetting("Sound", self->soundOnImage, self->soundOffImage);
+        if (self) self->ToggleSetting(kSoundKey, self->soundOnImage, self->soundOffImage);
     });
     vibrationButton->AddListener([self] {
-        if (self) self->ToggleSetting("Vibration", self->vibrationOnImage, self->vibrationOffImage);
+        if (self) self->ToggleSetting(kVibrationKey, self->vibrationOnImage, self->vibrationOffImage);
     });
     engine::Prefs& prefs = TheWorld().Preferences();
-    audioMixer->SetMixerDb("MusicVolume", IsOn(prefs, "Music") ? kOnDb : kOffDb);
-    audioMixer->SetMixerDb("SFXVolume", IsOn(prefs, "Sound") ? kOnDb : kOffDb);
+    audioMixer->SetMixerDb("MusicVolume", IsOn(prefs, kMusicKey) ? kOnDb : kOffDb);
+    audioMixer->SetMixerDb("SFXVolume", IsOn(prefs, kSoundKey) ? kOnDb : kOffDb);
 }
 
 void SettingsManager::OpenSettings() {
@@ -75,19 +78,19 @@ void SettingsManager::ToggleSetting(const std::string& key, engine::Ref<engine::
     prefs.SetInt(key, wasOn ? 0 : 1);
     prefs.Save();
     Show(onImage, offImage, !wasOn);
-    if (key == "Music")
+    if (key == kMusicKey)
         audioMixer->SetMixerDb("MusicVolume", wasOn ? kOffDb : kOnDb);
-    else if (key == "Sound")
+    else if (key == kSoundKey)
         audioMixer->SetMixerDb("SFXVolume", wasOn ? kOffDb : kOnDb);
-    else if (key == "Vibration")
+    else if (key == kVibrationKey)
         TheWorld().Use<engine::Device>().Vibrate();
 }
 
 void SettingsManager::UpdateButtonVisuals() {
     engine::Prefs& prefs = TheWorld().Preferences();
-    Show(musicOnImage, musicOffImage, IsOn(prefs, "Music"));
-    Show(soundOnImage, soundOffImage, IsOn(prefs, "Sound"));
-    Show(vibrationOnImage, vibrationOffImage, IsOn(prefs, "Vibration"));
+    Show(musicOnImage, musicOffImage, IsOn(prefs, kMusicKey));
+    Show(soundOnImage, soundOffImage, IsOn(prefs, kSoundKey));
+    Show(vibrationOnImage, vibrationOffImage, IsOn(prefs, kVibrationKey));
 }
 
 }  // namespace game

@@ -34,8 +34,7 @@ void CheckpointSaveManager::SaveDayCheckpoint(int currentDay, float remainingTim
             list.products.push_back({ProductNameKey(child->Name()), SavedVector3::From(child->Position()),
                                      SavedVector3::From(SavedScaleOf(TheWorld(), *child))});
     }
-    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-    // lines.
+    // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
     engine::Log::Info("Checkpoint kaydý alýndý. Table container ürün sayýsý: " +
                       engine::ToText(uint64_t(children)));
     CheckpointData data;

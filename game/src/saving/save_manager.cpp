@@ -6,12 +6,15 @@
 #include "engine/format.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
+#include "game/saving/saved_keys.hpp"
 #include "game/saving/saved_part.hpp"
 #include "game/saving/stored_record.hpp"
 
 namespace game {
 
 namespace {
+
+constexpr const char* kMoneyKey = "Money";  // set by the pause-or-quit save; nothing reads it
 
 // More entries than any real game holds: such a record is not one this program wrote.
 constexpr size_t kMaxSavedObjects = 10000;
@@ -28,9 +31,7 @@ const char* DamageOf(const SaveData& data) {
 }
 
 void ClearSavedGame(engine::Prefs& prefs) {
-    prefs.Delete(SaveManager::kSaveKey);
-    prefs.Delete("TotalMoney");
-    prefs.Delete("AdWatched");
+    for (const char* key : kSavedGameKeys) prefs.Delete(key);
     prefs.Save();
     engine::Log::Info("Save data cleared.");
 }
@@ -79,9 +80,8 @@ std::optional<SaveData> SaveManager::LoadGameData() {
     auto& prefs = TheWorld().Preferences();
     engine::json::Limits limits;
     limits.maxListLength = size_t(kMaxStoredDay);  // the per-day lists hold one entry a day
-    auto stored = ReadStoredRecord<SaveData>(prefs, kSaveKey, DamageOf, limits);
-    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-    // lines.
+    auto stored = ReadStoredRecord<SaveData>(prefs, kSaveDataKey, DamageOf, limits);
+    // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
     if (!stored.present) engine::Log::Info("[SaveManager] SaveData bulunamadý.");
     if (stored.record) engine::Log::Info("Game loaded: " + stored.text);
     return std::move(stored.record);
@@ -90,7 +90,7 @@ std::optional<SaveData> SaveManager::LoadGameData() {
 void SaveManager::WriteRecord(const SaveData& data, bool logSaved) {
     const std::string json = engine::json::ToText(data);
     auto& prefs = TheWorld().Preferences();
-    prefs.SetString(kSaveKey, json);
+    prefs.SetString(kSaveDataKey, json);
     prefs.Save();
     if (logSaved) engine::Log::Info("Game saved: " + json);
 }
@@ -147,8 +147,8 @@ void SaveManager::SaveHelperObjectStates() {
     SaveData data = LoadGameData().value_or(SaveData{});
     data.helperObjects = std::move(helpers);
     auto& prefs = TheWorld().Preferences();
-    prefs.SetString(kSaveKey, engine::json::ToText(data));
-    prefs.SetInt("Money", 5);
+    prefs.SetString(kSaveDataKey, engine::json::ToText(data));
+    prefs.SetInt(kMoneyKey, 5);
     prefs.Save();
 }
 
@@ -189,11 +189,11 @@ void SaveManager::ClearSave() {
 }
 
 void SaveManager::ClearSaveAndLoad(engine::World& world, int sceneId) {
+    // Without a save manager the keys go all the same, so the load never brings a cleared game back.
     if (Instance)
         Instance->ClearSave();
     else
-        ClearSavedGame(
-            world.Preferences());  // the keys go all the same: the load never brings a cleared game back
+        ClearSavedGame(world.Preferences());
     world.LoadScene(sceneId);
 }
 

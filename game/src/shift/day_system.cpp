@@ -87,9 +87,12 @@ engine::Result<DifficultyTable> ReadDifficultyTable(const std::filesystem::path&
 
 // ---------------------------------------------------------------- texts and arithmetic
 
+std::pair<int, int> DaySystem::ClockParts(float seconds) {
+    return {engine::FloorToInt(seconds / 60.0f), engine::FloorToInt(std::fmod(seconds, 60.0f))};
+}
+
 std::string DaySystem::ClockText(float seconds) {
-    const int minutes = engine::FloorToInt(seconds / 60.0f);
-    const int rest = engine::FloorToInt(std::fmod(seconds, 60.0f));
+    const auto [minutes, rest] = ClockParts(seconds);
     return engine::Format("{0}:{1:D2}", minutes, rest);
 }
 
@@ -162,7 +165,11 @@ void DaySystem::Show(const engine::Ref<engine::Entity>& object, bool on) {
 }
 
 void DaySystem::ShowClock() {
-    if (dayTimerText) dayTimerText->SetText(ClockText(currentTimer));
+    if (!dayTimerText) return;
+    // Shown every frame, changed once a second: formatted only when it changes.
+    const std::string& text =
+        clockText.Get(ClockParts(currentTimer), [this] { return ClockText(currentTimer); });
+    if (dayTimerText->Text() != text) dayTimerText->SetText(text);
 }
 
 void DaySystem::ShowDayCounter() {
@@ -245,8 +252,7 @@ void DaySystem::StartNewDay() {
     ShowClock();
     ShowRunningState();
     StartRoutine(DelayedCheckpointSave());
-    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-    // lines.
+    // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
     engine::Log::Info(engine::Format(
         "[DaySystem] Yeni gün baþlatýldý. Gün: {0}. Checkpoint, 3 saniye sonra alýnacak.", currentDay));
 }

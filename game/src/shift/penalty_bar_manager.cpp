@@ -9,13 +9,13 @@
 #include "game/floor/conveyor_belt.hpp"
 #include "game/leaderboard/leaderboard_manager.hpp"
 #include "game/saving/save_manager.hpp"
+#include "game/saving/saved_keys.hpp"
 #include "game/shift/day_system.hpp"
 #include "game/shift/total_money_display.hpp"
 
 namespace game {
 
 namespace {
-constexpr const char* kAdWatchedKey = "AdWatched";
 constexpr const char* kAdPanelShownKey = "AdPanelShown";
 
 bool RewardedAdReady() {
@@ -55,8 +55,7 @@ void PenaltyBarManager::OnStart() {
     UpdatePenaltyBar();
     if (TheWorld().Preferences().GetInt(kAdPanelShownKey, 0) == 1 && wrongProductCount >= maxWrongProducts) {
         ShowContinuePanel();
-        // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-        // lines.
+        // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
         engine::Log::Info(
             "[PenaltyBarManager] Patent bar dolu + panel daha önce açýktý. Yeniden gösteriliyor.");
     }

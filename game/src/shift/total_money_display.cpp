@@ -2,13 +2,10 @@
 
 #include "engine/format.hpp"
 #include "engine/prefs.hpp"
+#include "game/saving/saved_keys.hpp"
 #include "game/shift/penalty_watch.hpp"
 
 namespace game {
-
-namespace {
-constexpr const char* kTotalMoneyKey = "TotalMoney";
-}
 
 engine::Ref<TotalMoneyDisplay> TotalMoneyDisplay::Instance;
 

@@ -11,6 +11,7 @@ namespace game {
 
 namespace {
 
+constexpr const char* kTutorialKey = "Tutorial";
 constexpr const char* kStateNames[] = {
     "None",           "PickFromConveyor", "DragToTable",    "WaitForCustomer", "ScanAtCashier",
     "GiveToCustomer", "CollectMoney",     "UsePepperSpray", "ThrowTrash",      "Ended"};
@@ -18,9 +19,10 @@ constexpr float kBoxBob = 0.5f;
 constexpr float kBoxBobRate = 5;
 constexpr float kLinger = 5;  // seconds the last message stays up
 
+// The hint runs on scaled time: while the game stands still (the settings open) its keys do nothing.
 bool KeyPressed(engine::World& world, char key) {
     auto* input = world.Find<engine::Input>();
-    return input && input->KeyPressed(key);
+    return input && world.Time().timeScale > 0 && input->KeyPressed(key);
 }
 
 }  // namespace
@@ -32,7 +34,7 @@ std::string TutorialStateName(TutorialState state) {
 }
 
 void Tutorial::OnStart() {
-    currentState = TutorialState(TheWorld().Preferences().GetInt("Tutorial", 1));
+    currentState = TutorialState(TheWorld().Preferences().GetInt(kTutorialKey, 1));
     if (currentState == TutorialState::Ended) {
         DestroyTutorial();
         return;
@@ -63,7 +65,7 @@ engine::Routine Tutorial::BeginTutorial() {
 void Tutorial::AdvanceCurrentState() {
     currentState = TutorialState(int32_t(currentState) + 1);
     // Not saved explicitly: the store's next save takes it along.
-    TheWorld().Preferences().SetInt("Tutorial", int32_t(currentState));
+    TheWorld().Preferences().SetInt(kTutorialKey, int32_t(currentState));
 }
 
 void Tutorial::UpdateBoxPosition(engine::Vec3 position) {

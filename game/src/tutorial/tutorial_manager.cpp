@@ -12,6 +12,7 @@ namespace game {
 
 namespace {
 
+constexpr const char* kTutorialCompletedKey = "TutorialCompleted";
 constexpr const char* kStepNames[] = {
     "ConveyorPickup", "PlaceOnTable", "ScanProduct", "GiveToCustomer", "CollectMoney",
     "StopThief",      "DisposeTrash", "NewStep1",    "NewStep2",       "NewStep3",
@@ -24,6 +25,12 @@ constexpr float kArrowBobRate = 3;
 
 void ShowIfSet(const engine::Ref<engine::Image>& halo, bool shown) {
     if (auto* image = halo.Get()) image->Owner().SetActive(shown);
+}
+
+// A halo without a target stays as its step set it.
+bool TargetShown(const engine::Ref<engine::Entity>& target) {
+    const engine::Entity* e = target.Get();
+    return !e || e->Active();
 }
 
 }  // namespace
@@ -84,8 +91,7 @@ void TutorialManager::SetupStep(TutorialStep step) {
 }
 
 void TutorialManager::AdvanceStep() {
-    // Log texts keep their odd letters (þ for ş, ý for ı, ð for ğ) byte for byte: they are the game's own
-    // lines.
+    // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
     engine::Log::Info("AdvanceStep çaðrýldý! Þu anki adým: " + TutorialStepName(currentStep));
     currentStep = TutorialStep(int32_t(currentStep) + 1);
     SetupStep(currentStep);
@@ -125,13 +131,23 @@ void TutorialManager::OnFrame() {
         const float bob = kArrowBob * float(std::sin(kArrowBobRate * t));
         arrow->SetPosition(arrowTargets[index]->Position() + kUp * kArrowLift + kUp * bob);
     }
-    const std::pair<const engine::Ref<engine::Image>*, const engine::Ref<engine::Entity>*> pulsing[] = {
-        {&haloImage, &haloTarget}, {&haloImage2, &haloTarget2}, {&haloImage3, &haloTarget3}};
-    for (auto [halo, target] : pulsing) {
-        engine::Image* image = halo->Get();
-        if (!image || !image->Owner().ActiveSelf()) continue;
+    const struct {
+        const engine::Ref<engine::Image>& halo;
+        const engine::Ref<engine::Entity>& target;
+        TutorialStep step;
+    } pulsing[] = {{haloImage, haloTarget, TutorialStep::OpenMarket},
+                   {haloImage2, haloTarget2, TutorialStep::BuyFromMarket},
+                   {haloImage3, haloTarget3, TutorialStep::BuyItem}};
+    for (const auto& p : pulsing) {
+        engine::Image* image = p.halo.Get();
+        if (!image) continue;
+        // The step's ring goes with its target: hidden while the target is (a market closed at its buy
+        // step), back once it shows again.
+        if (p.step == currentStep && image->Owner().ActiveSelf() != TargetShown(p.target))
+            image->Owner().SetActive(!image->Owner().ActiveSelf());
+        if (!image->Owner().ActiveSelf()) continue;
         image->color.a = HaloAlpha(t);
-        if (const engine::Entity* followed = target->Get()) MoveOnto(image->Owner(), *followed);
+        if (const engine::Entity* followed = p.target.Get()) MoveOnto(image->Owner(), *followed);
     }
 }
 
@@ -166,7 +182,7 @@ engine::Routine TutorialManager::FadeAndLoadScene(std::string sceneName) {
 
 void TutorialManager::EndTutorial() {
     // Not saved explicitly: the store's next save takes it along.
-    TheWorld().Preferences().SetInt("TutorialCompleted", 1);
+    TheWorld().Preferences().SetInt(kTutorialCompletedKey, 1);
     TheWorld().LoadScene("MainGame");
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 // The game services of a server over HTTP (JSON under /v1, docs/game-services.md). The first sign-in makes an
 // anonymous player; its id and token are kept in "game-services.db" in the data folder (mode 0600) and the
-// next run's sign-in uses them. Requests run one at a time on a worker thread with timeouts; their answers
-// reach the game through the dispatcher. The worker is joined when the backend goes, before its world.
-#include <condition_variable>
-#include <deque>
+// next run's sign-in uses them. One sign-in is in flight at a time, shared by every caller, and a call made
+// while it is in flight waits for it (it is refused "not signed in" only if that sign-in fails).
+//
+// Requests run one at a time, in call order, on a worker thread; each ends by its deadline (the timeout
+// setting, for the whole request) and its answer reaches the game through the dispatcher. When the backend
+// goes, the calls still queued get about a second (kQuitWait) to go out unanswered; then the request in
+// flight is cancelled and a worker still busy (a connect or a name lookup) is left to end on its own: it
+// shares only its queue and the session with the backend, never the backend or the world.
+#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <mutex>
-#include <optional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,8 +23,10 @@ namespace services {
 
 struct HttpSettings {
     std::string url;      // "http://HOST[:PORT]"
-    double timeout = 10;  // seconds, for connecting, reading and writing each
+    double timeout = 10;  // seconds: each request's deadline, from the moment the worker sends it
 };
+
+inline constexpr std::chrono::milliseconds kQuitWait{1000};
 
 // True for "http://HOST[:PORT]" with nothing after it but an optional '/'.
 bool IsHttpUrl(const std::string& url);
@@ -43,37 +49,26 @@ public:
     engine::Task<BoardEntry> GetPlayerScore(std::string board) override;
 
 private:
-    struct Answer {
-        int status = 0;
-        std::string body;
-    };
-    // On the worker: sends the request; a transport failure or an over-long reply is "the service cannot be
-    // reached", a status other than 200/201 the failure its body names.
-    Answer Send(const char* method, const std::string& path, const std::string& body,
-                const std::string& token);
-    // The work runs on the worker with the token of the time of the call and gives what the dispatcher then
-    // runs to complete the task.
+    struct Session;  // the worker's side: its queue, the token it signs calls with, the cancel switch
+    // The work runs on the worker and gives what the dispatcher then runs to complete the task.
     template <class T>
-    using Work = std::function<std::function<T()>(HttpGameServices&, const std::string& token)>;
+    using Work = std::function<std::function<T()>(Session&)>;
     template <class T>
     engine::Task<T> Call(Work<T> work);
-    // Authentication "not signed in" before a sign-in, without a request.
+    // Refused "not signed in" without a request when neither signed in nor signing in; otherwise queued
+    // behind the sign-in, with the token that the sign-in found.
     template <class T>
     engine::Task<T> SignedInCall(Work<T> work);
-    void Run();
+    bool SigningIn() const { return signIn_.State() && !signIn_.Done(); }
 
-    HttpSettings settings_;
+    std::string url_;
     LeaderboardStore keep_;  // the player's id and token, in its key-value table
     bool signedIn_ = false;  // for the world's life
     std::string playerId_;
-    std::string token_;  // set on the main thread before any call that uses it is queued
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    bool stopping_ = false;
+    engine::Task<> signIn_;  // the latest sign-in
+    std::shared_ptr<Session> session_;
     PendingCalls pending_;
-    std::thread worker_;  // last: started when the rest is ready, joined first
+    std::thread worker_;  // last: started when the rest is ready
 };
 
 }  // namespace services

@@ -11,7 +11,8 @@
 
 namespace services::http {
 
-inline constexpr size_t kMaxReplyBytes = 64 * 1024;
+inline constexpr size_t kMaxReplyBytes = 64 * 1024;   // a reply's body
+inline constexpr size_t kMaxHeaderBytes = 16 * 1024;  // its status line and headers
 inline constexpr size_t kMaxNameBytes = 64;
 inline constexpr size_t kMaxTokenBytes = 128;
 inline constexpr size_t kMaxMessageBytes = 256;

@@ -14,6 +14,8 @@ namespace game {
 class AdManager : public engine::Component {
 public:
     static engine::Ref<AdManager> Instance;
+    // 1 once the player has consented (written by Consent); the ads start only then.
+    static constexpr const char* kConsentKey = "ICA";
 
     // Starts the network; neither tests nor records whether it ran before.
     void InitAds();

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "engine/audio.hpp"
+#include "engine/format.hpp"
 #include "engine/routine.hpp"
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "game/floor/item_data.hpp"
+#include "game/saving/saved_keys.hpp"
 
 namespace game {
 
@@ -35,7 +37,7 @@ public:
 
     // The published belt; a second belt destroys its own object.
     static engine::Ref<ConveyorBelt> Instance;
-    static inline const std::string PREFS_KEY = "Conveyor_ExistingItems";
+    static constexpr const char* PREFS_KEY = kConveyorExistingItemsKey;
 
     // --- scene settings
     engine::Ref<WorkingDay> daySystem;                     // required: its dayEnded freezes the countdowns
@@ -99,6 +101,9 @@ private:
     engine::Routine SpawnAfterCooldown();
     // Product name keys of the live products, each once; `skipTaken` also leaves out those taken this frame.
     std::vector<std::string> LiveNames(bool skipTaken) const;
+    // The same into `names`, whose strings are reused: the list is made at every frame's end and
+    // seldom changes.
+    void CollectLiveNames(bool skipTaken, std::vector<std::string>& names) const;
     void LoadExisting();
     void SaveExisting(const std::vector<std::string>& liveNames);
     void CutExistingTo(const std::vector<std::string>& liveNames);
@@ -119,6 +124,13 @@ private:
     // the belt hears of it, and these are the names it saves then.
     std::vector<std::string> lastLiveNames;
     engine::RoutineId tracker = 0;
+    // The name key of activeItems[i], kept while that entry is the same object with the same name.
+    struct NameKey {
+        engine::Handle item;
+        std::string name, key;
+    };
+    mutable std::vector<NameKey> nameKeys;
+    engine::KeyedText<int> timerLabel;
 };
 
 }  // namespace game

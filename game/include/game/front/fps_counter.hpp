@@ -1,5 +1,8 @@
 #pragma once
 // The frame-rate readout: the mean per-frame rate over windows of `updateInterval` seconds.
+#include <cstdint>
+
+#include "engine/format.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 
@@ -16,6 +19,9 @@ public:
 
     void OnFrame() override;
     void CheckWiring(engine::WiringCheck& check) const override;
+
+private:
+    engine::KeyedText<uint32_t> text;  // of fps's bits
 };
 
 }  // namespace game

@@ -64,8 +64,6 @@ class SaveManager : public engine::Component {
 public:
     static engine::Ref<SaveManager> Instance;
 
-    // Preference keys.
-    static constexpr const char* kSaveKey = "SaveData";
     // The last day a game can reach and the record can hold (with one per-day entry a day); a stored
     // day above it is not a game this program wrote.
     static constexpr int32_t kMaxStoredDay = 100000;

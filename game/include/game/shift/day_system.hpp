@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio.hpp"
+#include "engine/format.hpp"
 #include "engine/math.hpp"
 #include "engine/result.hpp"
 #include "engine/routine.hpp"
@@ -110,6 +112,7 @@ public:
 
     // The clock text of a time left: "{0}:{1:D2}" from floor(t / 60) and floor(fmod(t, 60)).
     static std::string ClockText(float seconds);
+    static std::pair<int, int> ClockParts(float seconds);  // the minutes and seconds it shows
     // The report and the tax, as `DayReport` writes and takes them.
     static std::string ReportHeading(int day) { return DayReport::Heading(day); }
     static std::string ReportBody(const DayStatistics& day, int earned, int tax, int net, int total) {
@@ -147,6 +150,7 @@ private:
     int32_t currentDay = 1;
     int32_t startingMoney = 0;
     int32_t todayTax = 0;
+    engine::KeyedText<std::pair<int, int>> clockText;
 };
 
 }  // namespace game
