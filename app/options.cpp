@@ -1,10 +1,10 @@
 #include "app/options.hpp"
 
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
+#include "engine/number_text.hpp"
 #include "services/http_game_services.hpp"
 
 namespace app {
@@ -19,22 +19,16 @@ std::string DefaultDataDir() {
 
 namespace {
 
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
-}
-
 // "1280x720": both sides within what a window can sensibly be.
 bool ParseSize(const std::string& text, int& width, int& height) {
     size_t x = text.find('x');
     if (x == std::string::npos) return false;
-    int w = 0, h = 0;
-    if (!ParseNumber(text.substr(0, x), w) || !ParseNumber(text.substr(x + 1), h)) return false;
-    if (w < 160 || h < 160 || w > 8192 || h > 8192) return false;
-    width = w;
-    height = h;
+    const std::string_view all = text;
+    const std::optional<int> w = engine::ParseNumber<int>(all.substr(0, x), 160, 8192);
+    const std::optional<int> h = engine::ParseNumber<int>(all.substr(x + 1), 160, 8192);
+    if (!w || !h) return false;
+    width = *w;
+    height = *h;
     return true;
 }
 
@@ -88,27 +82,29 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
             }
         } else if (a == "--seed") {
             if (!value(v)) return false;
-            if (!ParseNumber(v, out.seed)) {
+            const std::optional<uint64_t> seed = engine::ParseNumber<uint64_t>(v);
+            if (!seed) {
                 error = "--seed takes a whole number, not '" + v + "'";
                 return false;
             }
+            out.seed = *seed;
             out.seedGiven = true;
         } else if (a == "--frames") {
             if (!value(v)) return false;
-            long n = 0;
-            if (!ParseNumber(v, n) || n < 0) {
+            const std::optional<long> n = engine::ParseNumber<long>(v, 0, std::numeric_limits<long>::max());
+            if (!n) {
                 error = "--frames takes a whole number of at least 0, not '" + v + "'";
                 return false;
             }
-            out.frames = n;
+            out.frames = *n;
         } else if (a == "--frame-time") {
             if (!value(v)) return false;
-            float t = 0;
-            if (!ParseNumber(v, t) || !std::isfinite(t) || t <= 0 || t > 1) {
+            const std::optional<float> t = engine::ParseNumber<float>(v);
+            if (!t || *t <= 0 || *t > 1) {
                 error = "--frame-time takes seconds between 0 and 1, not '" + v + "'";
                 return false;
             }
-            out.frameTime = t;
+            out.frameTime = *t;
         } else if (a == "--size") {
             if (!value(v)) return false;
             if (!ParseSize(v, out.windowWidth, out.windowHeight)) {

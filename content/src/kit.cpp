@@ -172,9 +172,7 @@ void AddMusic(engine::World& world) {
 // ---------------------------------------------------------------- listeners
 
 std::function<void()> Hide(engine::Entity* panel) {
-    return [ref = engine::Ref<engine::Entity>(panel)] {
-        if (ref) ref->SetActive(false);
-    };
+    return engine::WhileAlive(panel, [](engine::Entity& p) { p.SetActive(false); });
 }
 
 std::function<void()> LoadScene(engine::World& world, std::string scene) {

@@ -13,6 +13,7 @@
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
 #include "engine/ui_kit.hpp"
+#include "engine/while_alive.hpp"
 #include "engine/world.hpp"
 #include "services/palette.hpp"
 
@@ -97,9 +98,7 @@ void AddMusic(engine::World& world);
 // Calls the method while the component exists.
 template <class T>
 std::function<void()> Call(T* component, void (T::*method)()) {
-    return [ref = engine::Ref<T>(component), method] {
-        if (ref) (ref.Get()->*method)();
-    };
+    return engine::WhileAlive(component, method);
 }
 // Hides the panel while it exists.
 std::function<void()> Hide(engine::Entity* panel);

@@ -22,9 +22,7 @@ constexpr float kEntryGap = 116;
 constexpr float kColumnCentreY = -110;  // six entries clear of the title band
 
 std::function<void()> OpenBoard(game::LeaderboardUI* board) {
-    return [ref = engine::Ref<game::LeaderboardUI>(board)] {
-        if (ref) ref->OpenLeaderboard();
-    };
+    return engine::WhileAlive(board, &game::LeaderboardUI::OpenLeaderboard);
 }
 
 // The menu's own buttons, in column order. A button whose scene is not in the build list is listed but

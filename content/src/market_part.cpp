@@ -129,9 +129,8 @@ void BuildMarket(engine::World& world, GameSceneParts& parts, engine::Entity& la
     BuildInfoCard(world, layer, entries);
     panel.SetActive(false);
     if (parts.marketButton)
-        parts.marketButton->AddListener([ref = engine::Ref<engine::Entity>(&panel)] {
-            if (ref) ref->SetActive(true);
-        });
+        parts.marketButton->AddListener(
+            engine::WhileAlive(&panel, [](engine::Entity& p) { p.SetActive(true); }));
 }
 
 // A point `radius` canvas pixels from the centre, `degrees` clockwise from the top.

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "engine/log.hpp"
+#include "engine/number_text.hpp"
+#include "engine/utf8.hpp"
 
 namespace engine {
 
@@ -104,23 +106,12 @@ std::string GroupThousands(std::string_view text) {
     return out;
 }
 
-size_t CodePoints(std::string_view text) {
-    size_t count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++count;
-    return count;
-}
-
-bool ParseNumber(std::string_view text, int limit, int& out) {
-    if (text.empty() || text.size() > 9) return false;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > limit) return false;
-    out = value;
-    return true;
+// An index, width or precision: at most nine plain digits, no sign.
+bool PlaceholderNumber(std::string_view text, int limit, int& out) {
+    if (text.size() > 9) return false;
+    const std::optional<int> value = ParseNumber<int>(text, 0, limit, {.negative = false});
+    if (value) out = *value;
+    return value.has_value();
 }
 
 bool IsInteger(const FormatArg& arg) {
@@ -173,7 +164,7 @@ std::optional<std::string> ApplyCode(const FormatArg& arg, std::string_view code
     if (code.empty()) return PlainText(arg);
     const char letter = static_cast<char>(code.front() & ~0x20);  // upper case for ASCII letters
     int precision = -1;
-    if (code.size() > 1 && !ParseNumber(code.substr(1), kMaxPrecision, precision)) return std::nullopt;
+    if (code.size() > 1 && !PlaceholderNumber(code.substr(1), kMaxPrecision, precision)) return std::nullopt;
     const bool real = arg.GetKind() == FormatArg::Kind::Float || arg.GetKind() == FormatArg::Kind::Double;
     if (real) {
         if (auto named = NonFiniteText(RealValue(arg))) return named;
@@ -215,7 +206,8 @@ std::optional<Placeholder> ParsePlaceholder(std::string_view body) {
     Placeholder result;
     size_t pos = 0;
     while (pos < body.size() && body[pos] >= '0' && body[pos] <= '9') ++pos;
-    if (!ParseNumber(body.substr(0, pos), std::numeric_limits<int>::max(), result.index)) return std::nullopt;
+    if (!PlaceholderNumber(body.substr(0, pos), std::numeric_limits<int>::max(), result.index))
+        return std::nullopt;
     while (pos < body.size() && body[pos] == ' ') ++pos;
     if (pos < body.size() && body[pos] == ',') {
         ++pos;
@@ -227,7 +219,7 @@ std::optional<Placeholder> ParsePlaceholder(std::string_view body) {
         }
         const size_t start = pos;
         while (pos < body.size() && body[pos] >= '0' && body[pos] <= '9') ++pos;
-        if (!ParseNumber(body.substr(start, pos - start), kMaxWidth, result.width)) return std::nullopt;
+        if (!PlaceholderNumber(body.substr(start, pos - start), kMaxWidth, result.width)) return std::nullopt;
         if (left) result.width = -result.width;
         while (pos < body.size() && body[pos] == ' ') ++pos;
     }
@@ -240,7 +232,7 @@ std::optional<Placeholder> ParsePlaceholder(std::string_view body) {
 
 void Pad(std::string& out, const std::string& text, int width) {
     const size_t target = static_cast<size_t>(width < 0 ? -width : width);
-    const size_t length = CodePoints(text);
+    const size_t length = CountUtf8Starts(text);
     const size_t padding = length < target ? target - length : 0;
     if (width > 0) out.append(padding, ' ');
     out += text;
@@ -421,37 +413,6 @@ bool IsSpace(uint32_t cp) {
 
 }  // namespace
 
-size_t DecodeUtf8(std::string_view text, size_t pos, uint32_t& cp) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-    if (pos >= text.size()) return 0;
-    const unsigned char lead = byte(0);
-    size_t length = 0;
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        cp = lead & 0x1Fu;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        cp = lead & 0x0Fu;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        cp = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (pos + length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i) & 0x3Fu);
-    }
-    constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
-}
-
 std::string Trim(std::string_view text) {
     size_t begin = 0;
     uint32_t cp = 0;
@@ -463,7 +424,8 @@ std::string Trim(std::string_view text) {
     size_t end = text.size();
     while (end > begin) {
         size_t start = end - 1;
-        while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        while (start > begin && end - start < 4 &&
+               IsUtf8Continuation(static_cast<unsigned char>(text[start])))
             --start;
         const size_t length = DecodeUtf8(text, start, cp);
         if (length != end - start || !IsSpace(cp)) break;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/format.hpp"
+#include "engine/utf8.hpp"
 
 namespace engine::json::detail {
 

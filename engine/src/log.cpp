@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/utf8.hpp"
+
 namespace engine {
 
 namespace {
@@ -116,9 +118,7 @@ void FileSink::Write(const LogEntry& entry) {
 
 std::string CutLogText(std::string_view text, size_t maxBytes) {
     if (text.size() <= maxBytes) return std::string(text);
-    size_t end = maxBytes;
-    // Back up over UTF-8 continuation bytes so the kept part ends on a whole character.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    const size_t end = Utf8Boundary(text, maxBytes);
     return std::string(text.substr(0, end)) + " [cut: " + std::to_string(text.size()) + " bytes]";
 }
 

@@ -533,4 +533,15 @@ Handle Physics::PickTappable(Vec2 world) const {
     return {};
 }
 
+// ---------------------------------------------------------------- contact set
+
+void ContactSet::Enter(const Collider& other) {
+    const Ref<Entity> object(other.Owner());
+    if (std::find(objects_.begin(), objects_.end(), object) == objects_.end()) objects_.push_back(object);
+}
+
+void ContactSet::Exit(const Collider& other) {
+    Remove(Ref<Entity>(other.Owner()));
+}
+
 }  // namespace engine

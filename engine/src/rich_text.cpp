@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <utility>
+
+#include "engine/number_text.hpp"
 
 namespace engine {
 
@@ -41,27 +42,23 @@ int HexDigit(char c) {
 }
 
 // An unsigned decimal number; signs are handled by the caller so "+4" and "-4" read alike.
-std::optional<float> ParseNumber(std::string_view s) {
-    if (s.empty() || !((s[0] >= '0' && s[0] <= '9') || s[0] == '.')) return std::nullopt;
-    float value = 0.0f;
-    auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+std::optional<float> SizeNumber(std::string_view s) {
+    return ParseNumber<float>(s, {.negative = false, .form = std::chars_format::fixed});
 }
 
 std::optional<RunSize> ParseSize(std::string_view value, const RunSize& current) {
     if (!value.empty() && value.back() == '%') {
-        auto percent = ParseNumber(value.substr(0, value.size() - 1));
+        auto percent = SizeNumber(value.substr(0, value.size() - 1));
         if (!percent || *percent <= 0.0f) return std::nullopt;
         float factor = *percent / 100.0f;
         return RunSize{current.scale * factor, current.offset * factor};
     }
     if (!value.empty() && (value[0] == '+' || value[0] == '-')) {
-        auto delta = ParseNumber(value.substr(1));
+        auto delta = SizeNumber(value.substr(1));
         if (!delta) return std::nullopt;
         return RunSize{current.scale, current.offset + (value[0] == '-' ? -*delta : *delta)};
     }
-    auto points = ParseNumber(value);
+    auto points = SizeNumber(value);
     if (!points || *points <= 0.0f) return std::nullopt;
     return RunSize::Absolute(*points);
 }

@@ -1,5 +1,4 @@
 // The harness script language: one command a line (docs/scripts.md).
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -8,6 +7,7 @@
 
 #include "engine/format.hpp"
 #include "engine/harness.hpp"
+#include "engine/number_text.hpp"
 
 namespace engine {
 
@@ -72,21 +72,15 @@ std::vector<Token> Tokenize(const std::string& line) {
 }
 
 double Number(const Token& t, const char* what) {
-    double v = 0;
-    const char* end = t.text.data() + t.text.size();
-    auto [p, ec] = std::from_chars(t.text.data(), end, v);
-    if (ec != std::errc() || p != end || !std::isfinite(v))
-        throw ScriptError(std::string(what) + " must be a number, not '" + t.text + "'");
-    return v;
+    const std::optional<double> v = ParseNumber<double>(t.text);
+    if (!v) throw ScriptError(std::string(what) + " must be a number, not '" + t.text + "'");
+    return *v;
 }
 
 long Whole(const Token& t, const char* what) {
-    long v = 0;
-    const char* end = t.text.data() + t.text.size();
-    auto [p, ec] = std::from_chars(t.text.data(), end, v);
-    if (ec != std::errc() || p != end)
-        throw ScriptError(std::string(what) + " must be a whole number, not '" + t.text + "'");
-    return v;
+    const std::optional<long> v = ParseNumber<long>(t.text);
+    if (!v) throw ScriptError(std::string(what) + " must be a whole number, not '" + t.text + "'");
+    return *v;
 }
 
 bool Bool(const Token& t) {

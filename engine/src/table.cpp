@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/utf8.hpp"
+
 namespace engine {
 
 using nlohmann::json;
@@ -18,8 +20,7 @@ std::string Describe(const json& value) {
     std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
     constexpr size_t kMax = 60;
     if (text.size() > kMax) {
-        size_t cut = kMax - 3;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+        const size_t cut = Utf8Boundary(text, kMax - 3);
         text = text.substr(0, cut) + "...";
     }
     return text;
@@ -143,10 +144,7 @@ std::pair<size_t, size_t> LineColumn(std::string_view text, size_t offset) {
             ++line;
             lineStart = i + 1;
         }
-    size_t column = 1;
-    for (size_t i = lineStart; i < offset; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
-    return {line, column};
+    return {line, 1 + CountUtf8Starts(text.substr(lineStart, offset - lineStart))};
 }
 
 // nlohmann's message without its own prefix and position.

@@ -3,23 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/utf8.hpp"
+
 namespace engine {
 
 namespace text {
 
 size_t CodePointSize(std::string_view utf8, size_t at) {
     if (at >= utf8.size()) return 0;
-    auto lead = static_cast<unsigned char>(utf8[at]);
-    size_t size = lead < 0x80           ? 1
-                  : (lead >> 5) == 0x6  ? 2
-                  : (lead >> 4) == 0xE  ? 3
-                  : (lead >> 3) == 0x1E ? 4
-                                        : 0;
-    if (size == 0 || at + size > utf8.size()) return 1;
-    for (size_t k = 1; k < size; ++k) {
-        if ((static_cast<unsigned char>(utf8[at + k]) & 0xC0) != 0x80) return 1;
-    }
-    return size;
+    uint32_t unused = 0;
+    const size_t size = DecodeUtf8(utf8, at, unused, Utf8Rule::Shape);
+    return size == 0 ? 1 : size;
 }
 
 size_t CountCodePoints(std::string_view utf8) {

@@ -3,13 +3,13 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
-#include <charconv>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "engine/number_text.hpp"
 #include "services/http_protocol.hpp"
 
 namespace server {
@@ -38,11 +38,6 @@ std::string NewToken() {
     unsigned char bytes[32];
     if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for a token");
     return Hex(bytes, sizeof bytes);
-}
-
-bool Whole(std::string_view text, int& out, int min, int max) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && out >= min && out <= max;
 }
 
 int HexDigit(char c) {
@@ -208,8 +203,10 @@ Reply BoardRoutes::Route(const Request& request) {
         int limit = 10;
         if (auto text = Param(query, "limit")) {
             auto decoded = Decoded(*text);
-            if (!decoded || !Whole(*decoded, limit, 0, 1 << 30))
-                return Refusal(400, http::kBadRequest, "limit takes a whole number");
+            const std::optional<int> asked =
+                decoded ? engine::ParseNumber<int>(*decoded, 0, 1 << 30) : std::nullopt;
+            if (!asked) return Refusal(400, http::kBadRequest, "limit takes a whole number");
+            limit = *asked;
         }
         limit = std::min(limit, http::kMaxPage);
         std::lock_guard lock(storeMutex_);

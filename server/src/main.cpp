@@ -1,13 +1,13 @@
 // checkout-shift-server: the game services' board for several players, over HTTP (docs/game-services.md).
 #include <signal.h>
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "engine/number_text.hpp"
 #include "server/board_routes.hpp"
 #include "server/http_server.hpp"
 #include "services/embedded_game_services.hpp"
@@ -31,9 +31,11 @@ struct Options {
     bool help = false;
 };
 
+// The number when the whole text spells one within [min, max].
 bool Whole(const std::string& text, int& out, int min, int max) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && out >= min && out <= max;
+    const std::optional<int> value = engine::ParseNumber<int>(text, min, max);
+    if (value) out = *value;
+    return value.has_value();
 }
 
 bool ParseOptions(int argc, char** argv, Options& out) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/log.hpp"
+#include "engine/utf8.hpp"
 
 namespace services {
 
@@ -69,25 +70,7 @@ constexpr std::array<const char*, 12> kAdjectives{"Brisk", "Calm",  "Clever", "E
 constexpr std::array<const char*, 12> kNouns{"Badger", "Cashier", "Falcon", "Grocer", "Otter",  "Panda",
                                              "Robin",  "Shopper", "Tiger",  "Walrus", "Beaver", "Heron"};
 
-// Decodes one UTF-8 code point at `i`, advancing it; -1 for a malformed sequence.
-long NextCodePoint(const std::string& s, size_t& i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = byte(i);
-    int extra = c < 0x80 ? 0 : (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : -1;
-    if (extra < 0 || i + size_t(extra) >= s.size()) return -1;
-    long cp = extra == 0 ? c : c & (0x3f >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char cc = byte(i + size_t(k));
-        if ((cc & 0xc0) != 0x80) return -1;
-        cp = (cp << 6) | (cc & 0x3f);
-    }
-    static constexpr long kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return -1;
-    i += size_t(extra) + 1;
-    return cp;
-}
-
-bool Allowed(long cp) {
+bool Allowed(uint32_t cp) {
     if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9')) return true;
     if (cp == ' ' || cp == '-' || cp == '_' || cp == '.') return true;
     // Latin-1 letters and Latin Extended-A, without the multiplication and division signs.
@@ -112,8 +95,10 @@ std::optional<std::string> ValidName(const std::string& name) {
     std::string trimmed = name.substr(begin, end - begin + 1);
     size_t count = 0;
     for (size_t i = 0; i < trimmed.size(); ++count) {
-        long cp = NextCodePoint(trimmed, i);
-        if (cp < 0 || !Allowed(cp)) return std::nullopt;
+        uint32_t cp = 0;
+        const size_t length = engine::DecodeUtf8(trimmed, i, cp);
+        if (length == 0 || !Allowed(cp)) return std::nullopt;
+        i += length;
     }
     if (count < 1 || count > 20) return std::nullopt;
     return trimmed;

@@ -1,10 +1,10 @@
 // The harness's "online" family: faults and latency of the embedded game services, and fixtures on its
 // store (which ignore faults). Settings hold across `launch`.
-#include <charconv>
 #include <cmath>
 #include <optional>
 
 #include "engine/harness.hpp"
+#include "engine/number_text.hpp"
 #include "services/embedded_game_services.hpp"
 #include "services/script_commands.hpp"
 
@@ -17,11 +17,9 @@ using engine::ScriptError;
 using Words = std::vector<std::string>;
 
 long long WholeNumber(const std::string& word, const std::string& usage) {
-    long long v = 0;
-    auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || p != word.data() + word.size() || v < INT32_MIN || v > INT32_MAX)
-        throw ScriptError("expected " + usage + ", not '" + word + "'");
-    return v;
+    const std::optional<int32_t> v = engine::ParseNumber<int32_t>(word);
+    if (!v) throw ScriptError("expected " + usage + ", not '" + word + "'");
+    return *v;
 }
 
 class OnlineCommands : public engine::ScriptCommands {
@@ -54,11 +52,9 @@ public:
             for (size_t op : ops) settings_.faults[op] = fault;
         } else if (what == "latency") {
             if (w.size() != 2) throw ScriptError("expected online latency SECONDS");
-            double s = 0;
-            auto [p, ec] = std::from_chars(w[1].data(), w[1].data() + w[1].size(), s);
-            if (ec != std::errc() || p != w[1].data() + w[1].size() || !std::isfinite(s) || s < 0)
-                throw ScriptError("expected seconds of at least 0, not '" + w[1] + "'");
-            settings_.latency = s;
+            const std::optional<double> s = engine::ParseNumber<double>(w[1]);
+            if (!s || *s < 0) throw ScriptError("expected seconds of at least 0, not '" + w[1] + "'");
+            settings_.latency = *s;
         } else if (what == "name") {
             if (w.size() != 2) throw ScriptError("expected online name \"NAME\"");
             Embedded(h).Store().SetServiceName(Embedded(h).LocalPlayer(), w[1]);

@@ -1,10 +1,9 @@
 #include "services/script_commands.hpp"
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 
 #include "engine/harness.hpp"
+#include "engine/number_text.hpp"
 #include "services/local_ads.hpp"
 #include "services/local_consent.hpp"
 
@@ -28,11 +27,9 @@ size_t OneOf(const std::string& word, const Words& choices, const std::string& u
 }
 
 double Number(const std::string& word, const std::string& usage) {
-    double v = 0;
-    auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || p != word.data() + word.size() || !std::isfinite(v))
-        throw ScriptError("expected " + usage + ", not '" + word + "'");
-    return v;
+    const std::optional<double> v = engine::ParseNumber<double>(word);
+    if (!v) throw ScriptError("expected " + usage + ", not '" + word + "'");
+    return *v;
 }
 
 class AdCommands : public engine::ScriptCommands {

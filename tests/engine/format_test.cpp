@@ -266,36 +266,6 @@ TEST(TrimTest, StripsAsciiAndUnicodeSpaceAtBothEnds) {
     for (const Case& c : cases) EXPECT_EQ(Trim(c.text), c.expected) << c.text;
 }
 
-TEST(DecodeUtf8Test, AcceptsOnlyWellFormedSequences) {
-    struct Case {
-        const char* bytes;
-        size_t length;
-        uint32_t codePoint;
-    };
-    const Case cases[] = {
-        {"A", 1, 0x41},
-        {"\xC3\xA9", 2, 0xE9},
-        {"\xE2\x98\x95", 3, 0x2615},
-        {"\xF0\x9F\x9B\x92", 4, 0x1F6D2},
-        {"\xC3", 0, 0},              // truncated
-        {"\x80", 0, 0},              // continuation byte first
-        {"\xC0\x80", 0, 0},          // overlong
-        {"\xED\xA0\x80", 0, 0},      // surrogate
-        {"\xF4\x90\x80\x80", 0, 0},  // past U+10FFFF
-        {"\xFF", 0, 0},
-    };
-    for (const Case& c : cases) {
-        uint32_t codePoint = 0;
-        const size_t length = DecodeUtf8(c.bytes, 0, codePoint);
-        EXPECT_EQ(length, c.length) << c.bytes;
-        if (length > 0) {
-            EXPECT_EQ(codePoint, c.codePoint) << c.bytes;
-        }
-    }
-    uint32_t unused = 0;
-    EXPECT_EQ(DecodeUtf8("ab", 2, unused), 0u);  // past the end
-}
-
 TEST(ReplaceAllTest, LeftToRightWithoutOverlap) {
     EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");
     EXPECT_EQ(ReplaceAll("aXa", "a", "aa"), "aaXaa");  // the replacement is not searched again

@@ -204,13 +204,20 @@ TEST_P(TextAlignTest, PlacesTheBlockInTheBox) {
     EXPECT_FLOAT_EQ(layout.links[0].rect.y, c.y);
 }
 
+std::string AlignName(const ::testing::TestParamInfo<AlignCase>& info) {
+    static const char* const kHorizontal[] = {"Left", "Center", "Right"};
+    static const char* const kVertical[] = {"Top", "Middle", "Bottom"};
+    return std::string(kHorizontal[int(info.param.horizontal)]) + kVertical[int(info.param.vertical)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, TextAlignTest,
                          ::testing::Values(AlignCase{HorizontalAlign::Left, VerticalAlign::Top, 10, 20},
                                            AlignCase{HorizontalAlign::Center, VerticalAlign::Top, 50, 20},
                                            AlignCase{HorizontalAlign::Right, VerticalAlign::Top, 90, 20},
                                            AlignCase{HorizontalAlign::Left, VerticalAlign::Middle, 10, 44},
                                            AlignCase{HorizontalAlign::Center, VerticalAlign::Bottom, 50, 68},
-                                           AlignCase{HorizontalAlign::Right, VerticalAlign::Bottom, 90, 68}));
+                                           AlignCase{HorizontalAlign::Right, VerticalAlign::Bottom, 90, 68}),
+                         AlignName);
 
 TEST_F(TextLayoutTest, EachLineIsAlignedOnItsOwn) {
     options.box.w = 50;

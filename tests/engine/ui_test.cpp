@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/input.hpp"
@@ -12,6 +13,7 @@
 #include "engine/world.hpp"
 
 using namespace engine;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -712,6 +714,50 @@ TEST_F(UiTest, TextInputTypesUpToTheLimitAndEndsOnEnter) {
     EXPECT_EQ(field.text, "h\u00e9llo w!");
     EXPECT_EQ(changes, (std::vector<std::string>{"h\u00e9llo w\u00f6", "h\u00e9llo w", "h\u00e9llo w!"}));
     EXPECT_EQ(ends, (std::vector<std::string>{"h\u00e9llo w!"}));
+}
+
+// A field takes whatever bytes arrive: a broken sequence goes in byte by byte, single-byte controls (NUL
+// too) are dropped, and Backspace removes the last step the layout would take.
+TEST_F(UiTest, TextInputTakesMalformedBytesAsLayoutSteps) {
+    struct Case {
+        std::string_view typed;
+        std::string_view text;
+        std::string_view afterBackspace;
+        std::string_view firstOfLimitOne;
+    };
+    const Case cases[] = {
+        {"a\xC3\xA9"sv, "a\xC3\xA9"sv, "a"sv, "a"sv},
+        {"\xC0\xAF"sv, "\xC0\xAF"sv, ""sv, "\xC0\xAF"sv},                          // overlong
+        {"\xED\xA0\x80"sv, "\xED\xA0\x80"sv, ""sv, "\xED\xA0\x80"sv},              // surrogate
+        {"\xF4\x90\x80\x80"sv, "\xF4\x90\x80\x80"sv, ""sv, "\xF4\x90\x80\x80"sv},  // past U+10FFFF
+        {"\xE2\x82"
+         "A"sv,
+         "\xE2\x82"
+         "A"sv,
+         "\xE2\x82"sv, "\xE2"sv},  // cut
+        {"x\xF0\x9F\x9B"sv, "x\xF0\x9F\x9B"sv, "x\xF0\x9F"sv, "x"sv},
+        {"\x80\xBF"sv, "\x80\xBF"sv, "\x80"sv, "\x80"sv},  // stray continuation
+        {"\xF8\x88"sv, "\xF8\x88"sv, "\xF8"sv, "\xF8"sv},
+        {"A\0B"sv, "AB"sv, "A"sv, "A"sv},      // NUL
+        {"\x7F\x1F"sv, ""sv, ""sv, "\x7F"sv},  // SetText keeps controls
+    };
+    for (const Case& c : cases) {
+        Entity& e = Element("Field", canvasEntity, {0.5f, 0.5f}, {0, 0}, {400, 60});
+        e.Add<Image>();
+        auto& field = e.Add<TextInput>();
+        TapOn(e);
+        input.FeedText(std::string(c.typed));
+        world.RunFrame(kFrame);
+        EXPECT_EQ(field.text, c.text) << c.typed;
+        input.FeedKey(Key::Backspace);
+        world.RunFrame(kFrame);
+        EXPECT_EQ(field.text, c.afterBackspace) << c.typed;
+        field.characterLimit = 1;
+        field.SetText(std::string(c.typed));
+        EXPECT_EQ(field.text, c.firstOfLimitOne) << c.typed;
+        world.Destroy(&e);
+        world.RunFrame(kFrame);
+    }
 }
 
 TEST_F(UiTest, FocusMovesBetweenFields) {

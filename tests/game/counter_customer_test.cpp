@@ -309,7 +309,7 @@ TEST_F(CustomerTest, ProductTakenThisFrameIsPassedOver) {
     Customer& first = Waiting({{milk, 1}}, {0, 0});  // does not want it: takes it and leaves angry
     Customer& second = Waiting({{apple, 1}}, {1, 0});
     engine::Ref<Customer> secondRef = second;
-    engine::Handle product = Product(apple, {0.5f, 0}, true).Id();
+    engine::Ref<engine::Entity> product = Product(apple, {0.5f, 0}, true);
     Frames(3);
     auto touches = [&](const Customer& c) {
         return std::count(c.ObjectsOverCustomer().begin(), c.ObjectsOverCustomer().end(), product) == 1;

@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         StepView{TutorialStep::NewStep2, true, ""}, StepView{TutorialStep::NewStep3, true, ""},
         StepView{TutorialStep::NewStep4, true, "4"}, StepView{TutorialStep::NewStep5, true, "5"},
         StepView{TutorialStep::OpenMarket, false, "1"}, StepView{TutorialStep::BuyFromMarket, false, "2"},
-        StepView{TutorialStep::BuyItem, false, "3"}));
+        StepView{TutorialStep::BuyItem, false, "3"}),
+    [](const ::testing::TestParamInfo<StepView>& info) { return game::TutorialStepName(info.param.step); });
 
 using TutorialManagerTest = TutorialFixture;
 

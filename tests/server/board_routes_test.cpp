@@ -107,6 +107,16 @@ TEST_F(Routes, APageHoldsAtMostAHundredEntries) {
         {"?limit=5x", 400, 0},
         {"?limit=%35", 200, 5},
         {"?other=1&limit=3", 200, 3},
+        {"?limit=", 400, 0},
+        {"?limit=+5", 400, 0},
+        {"?limit=%205", 400, 0},
+        {"?limit=5%20", 400, 0},
+        {"?limit=5.0", 400, 0},
+        {"?limit=0x5", 400, 0},
+        {"?limit=007", 200, 7},
+        {"?limit=1073741824", 200, 100},
+        {"?limit=1073741825", 400, 0},
+        {"?limit=99999999999", 400, 0},
     };
     for (const auto& c : cases) {
         auto reply = Call("GET", std::string("/v1/boards/Total_Score/scores") + c.query, tokens[0]);

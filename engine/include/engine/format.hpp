@@ -120,10 +120,6 @@ int32_t SaturatingAdd(int32_t a, int32_t b);
 int32_t SaturatingSub(int32_t a, int32_t b);
 int32_t SaturatingMul(int32_t a, int32_t b);
 
-// Length of the well-formed UTF-8 sequence at `pos` (1..4) with its code point; 0 for bytes that are not
-// valid UTF-8 (truncated, overlong, surrogates, past U+10FFFF) or when `pos` is past the end.
-size_t DecodeUtf8(std::string_view text, size_t pos, uint32_t& codePoint);
-
 // Strips white space at both ends: ASCII space, tab, CR, LF, VT, FF and the Unicode spaces U+0085,
 // U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000. Bytes that are not valid UTF-8
 // are kept.

@@ -60,6 +60,27 @@ protected:
     Collider() = default;
 };
 
+// The objects touching a trigger, each once, in the order they came: the trigger's enter call adds the other
+// collider's object and its exit call removes it. Held by reference, so one destroyed since tests as missing.
+class ContactSet {
+public:
+    void Enter(const Collider& other);
+    void Exit(const Collider& other);
+    void Remove(const Ref<Entity>& object) { std::erase(objects_, object); }
+    template <class Pred>
+    void RemoveIf(Pred pred) {
+        std::erase_if(objects_, pred);
+    }
+
+    auto begin() const { return objects_.begin(); }
+    auto end() const { return objects_.end(); }
+    size_t size() const { return objects_.size(); }
+    bool empty() const { return objects_.empty(); }
+
+private:
+    std::vector<Ref<Entity>> objects_;
+};
+
 // A rectangle `size` units across before the object's scale.
 class BoxCollider : public Collider {
 public:

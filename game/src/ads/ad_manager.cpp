@@ -2,6 +2,7 @@
 
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
+#include "engine/while_alive.hpp"
 #include "game/ads/ad_config.hpp"
 #include "game/saving/save_manager.hpp"
 
@@ -29,25 +30,14 @@ bool LeaveThroughAnInterstitial(int sceneId) {
 
 }  // namespace
 
-engine::Ref<AdManager> AdManager::Instance;
-
-template <class... A>
-std::function<void(const A&...)> AdManager::Live(void (AdManager::*handler)(const A&...)) {
-    return [self = engine::Ref<AdManager>(this), handler](const A&... args) {
-        if (AdManager* manager = self.Get()) (manager->*handler)(args...);
-    };
-}
+decltype(AdManager::Instance) AdManager::Instance;
 
 services::AdNetwork& AdManager::Network() const {
     return TheWorld().Use<services::Ads>().Network();
 }
 
 void AdManager::OnCreate() {
-    if (Instance && Instance.Get() != this) {
-        TheWorld().Destroy(&Owner());
-        return;
-    }
-    Instance = this;
+    if (!Instance.Publish(*this)) return;
     if (!Owner().Parent()) Owner().KeepAcrossLoads();
 }
 
@@ -74,8 +64,8 @@ void AdManager::InitAds() {
     network.CheckIntegration();
     Say("Engine version " + network.EngineVersion());
     Say("Register initialization callbacks");
-    network.started.Subscribe(Live(&AdManager::SdkInitializationCompletedEvent));
-    network.startFailed.Subscribe(Live(&AdManager::SdkInitializationFailedEvent));
+    network.started.Subscribe(engine::WhileAlive(this, &AdManager::SdkInitializationCompletedEvent));
+    network.startFailed.Subscribe(engine::WhileAlive(this, &AdManager::SdkInitializationFailedEvent));
     Say("AdRelay SDK initialization");
     network.Start(AdConfig::AppKey());
     network.SetPauseWhileShown(true);
@@ -94,18 +84,18 @@ void AdManager::SdkInitializationFailedEvent(const AdError& error) {
 
 void AdManager::EnableAds() {
     services::AdNetwork& network = Network();
-    network.impression.Subscribe(Live(&AdManager::ImpressionDataReadyEvent));
+    network.impression.Subscribe(engine::WhileAlive(this, &AdManager::ImpressionDataReadyEvent));
 
     rewardedVideoAd = network.MakeAd(AdFormat::Rewarded, AdConfig::RewardedVideoAdUnitId());
     auto& r = *rewardedVideoAd;
-    r.loaded.Subscribe(Live(&AdManager::RewardedVideoOnLoadedEvent));
-    r.loadFailed.Subscribe(Live(&AdManager::RewardedVideoOnAdLoadFailedEvent));
-    r.displayed.Subscribe(Live(&AdManager::RewardedVideoOnAdDisplayedEvent));
-    r.displayFailed.Subscribe(Live(&AdManager::RewardedVideoOnAdDisplayedFailedEvent));
-    r.rewarded.Subscribe(Live(&AdManager::RewardedVideoOnAdRewardedEvent));
-    r.clicked.Subscribe(Live(&AdManager::RewardedVideoOnAdClickedEvent));
-    r.closed.Subscribe(Live(&AdManager::RewardedVideoOnAdClosedEvent));
-    r.infoChanged.Subscribe(Live(&AdManager::RewardedVideoOnAdInfoChangedEvent));
+    r.loaded.Subscribe(engine::WhileAlive(this, &AdManager::RewardedVideoOnLoadedEvent));
+    r.loadFailed.Subscribe(engine::WhileAlive(this, &AdManager::RewardedVideoOnAdLoadFailedEvent));
+    r.displayed.Subscribe(engine::WhileAlive(this, &AdManager::RewardedVideoOnAdDisplayedEvent));
+    r.displayFailed.Subscribe(engine::WhileAlive(this, &AdManager::RewardedVideoOnAdDisplayedFailedEvent));
+    r.rewarded.Subscribe(engine::WhileAlive(this, &AdManager::RewardedVideoOnAdRewardedEvent));
+    r.clicked.Subscribe(engine::WhileAlive(this, &AdManager::RewardedVideoOnAdClickedEvent));
+    r.closed.Subscribe(engine::WhileAlive(this, &AdManager::RewardedVideoOnAdClosedEvent));
+    r.infoChanged.Subscribe(engine::WhileAlive(this, &AdManager::RewardedVideoOnAdInfoChangedEvent));
 
     services::BannerLayout layout;
     layout.width = -1;
@@ -114,24 +104,24 @@ void AdManager::EnableAds() {
     layout.keepInSafeArea = false;
     bannerAd = network.MakeAd(AdFormat::Banner, AdConfig::BannerAdUnitId(), layout);
     auto& b = *bannerAd;
-    b.loaded.Subscribe(Live(&AdManager::BannerOnAdLoadedEvent));
-    b.loadFailed.Subscribe(Live(&AdManager::BannerOnAdLoadFailedEvent));
-    b.displayed.Subscribe(Live(&AdManager::BannerOnAdDisplayedEvent));
-    b.displayFailed.Subscribe(Live(&AdManager::BannerOnAdDisplayFailedEvent));
-    b.clicked.Subscribe(Live(&AdManager::BannerOnAdClickedEvent));
-    b.collapsed.Subscribe(Live(&AdManager::BannerOnAdCollapsedEvent));
-    b.leftApplication.Subscribe(Live(&AdManager::BannerOnAdLeftApplicationEvent));
-    b.expanded.Subscribe(Live(&AdManager::BannerOnAdExpandedEvent));
+    b.loaded.Subscribe(engine::WhileAlive(this, &AdManager::BannerOnAdLoadedEvent));
+    b.loadFailed.Subscribe(engine::WhileAlive(this, &AdManager::BannerOnAdLoadFailedEvent));
+    b.displayed.Subscribe(engine::WhileAlive(this, &AdManager::BannerOnAdDisplayedEvent));
+    b.displayFailed.Subscribe(engine::WhileAlive(this, &AdManager::BannerOnAdDisplayFailedEvent));
+    b.clicked.Subscribe(engine::WhileAlive(this, &AdManager::BannerOnAdClickedEvent));
+    b.collapsed.Subscribe(engine::WhileAlive(this, &AdManager::BannerOnAdCollapsedEvent));
+    b.leftApplication.Subscribe(engine::WhileAlive(this, &AdManager::BannerOnAdLeftApplicationEvent));
+    b.expanded.Subscribe(engine::WhileAlive(this, &AdManager::BannerOnAdExpandedEvent));
 
     interstitialAd = network.MakeAd(AdFormat::Interstitial, AdConfig::InterstitalAdUnitId());
     auto& i = *interstitialAd;
-    i.loaded.Subscribe(Live(&AdManager::InterstitialOnAdLoadedEvent));
-    i.loadFailed.Subscribe(Live(&AdManager::InterstitialOnAdLoadFailedEvent));
-    i.displayed.Subscribe(Live(&AdManager::InterstitialOnAdDisplayedEvent));
-    i.displayFailed.Subscribe(Live(&AdManager::InterstitialOnAdDisplayFailedEvent));
-    i.clicked.Subscribe(Live(&AdManager::InterstitialOnAdClickedEvent));
-    i.closed.Subscribe(Live(&AdManager::InterstitialOnAdClosedEvent));
-    i.infoChanged.Subscribe(Live(&AdManager::InterstitialOnAdInfoChangedEvent));
+    i.loaded.Subscribe(engine::WhileAlive(this, &AdManager::InterstitialOnAdLoadedEvent));
+    i.loadFailed.Subscribe(engine::WhileAlive(this, &AdManager::InterstitialOnAdLoadFailedEvent));
+    i.displayed.Subscribe(engine::WhileAlive(this, &AdManager::InterstitialOnAdDisplayedEvent));
+    i.displayFailed.Subscribe(engine::WhileAlive(this, &AdManager::InterstitialOnAdDisplayFailedEvent));
+    i.clicked.Subscribe(engine::WhileAlive(this, &AdManager::InterstitialOnAdClickedEvent));
+    i.closed.Subscribe(engine::WhileAlive(this, &AdManager::InterstitialOnAdClosedEvent));
+    i.infoChanged.Subscribe(engine::WhileAlive(this, &AdManager::InterstitialOnAdInfoChangedEvent));
 }
 
 void AdManager::DisableAds() {

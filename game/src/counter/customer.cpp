@@ -129,8 +129,8 @@ void Customer::HandleRelease() {
     // customer or the bin has taken in this frame.
     engine::Entity* product = nullptr;
     ItemComponent* item = nullptr;
-    for (engine::Handle h : objectsOverCustomer) {
-        engine::Entity* e = world.Resolve(h);
+    for (const engine::Ref<engine::Entity>& object : objectsOverCustomer) {
+        engine::Entity* e = world.Resolve(object.Id());
         if (!e || e->Tag() != targetTag) continue;
         auto* component = e->Get<ItemComponent>();
         if (!component || ItemComponent::Taken(*e)) continue;
@@ -297,13 +297,11 @@ void Customer::UpdateBarcodeScannerUI() {
 }
 
 void Customer::OnTriggerEnter(engine::Collider& other) {
-    engine::Handle h = other.Owner().Id();
-    if (std::find(objectsOverCustomer.begin(), objectsOverCustomer.end(), h) == objectsOverCustomer.end())
-        objectsOverCustomer.push_back(h);
+    objectsOverCustomer.Enter(other);
 }
 
 void Customer::OnTriggerExit(engine::Collider& other) {
-    std::erase(objectsOverCustomer, other.Owner().Id());
+    objectsOverCustomer.Exit(other);
 }
 
 void Customer::CheckWiring(engine::WiringCheck& check) const {

@@ -5,6 +5,7 @@
 #include "engine/format.hpp"
 #include "engine/log.hpp"
 #include "engine/random.hpp"
+#include "engine/while_alive.hpp"
 #include "game/counter/customer.hpp"
 #include "game/counter/thief.hpp"
 #include "game/floor/conveyor_belt.hpp"
@@ -14,7 +15,7 @@
 
 namespace game {
 
-engine::Ref<CustomerSpawner> CustomerSpawner::Instance;
+decltype(CustomerSpawner::Instance) CustomerSpawner::Instance;
 
 namespace {
 
@@ -55,8 +56,7 @@ bool CustomerSpawner::IsOccupied(const engine::Ref<engine::Entity>& point) const
 }
 
 void CustomerSpawner::OnStart() {
-    Instance = this;
-    SpawnPoints::Instance = this;
+    if (Instance.Publish(*this)) SpawnPoints::Instance = this;
     engine::Random& rng = TheWorld().Rng();
     customerSpawnTimer = rng.Range(minSpawnTime, maxSpawnTime);
     thiefSpawnTimer = rng.Range(minThiefSpawnTime, maxThiefSpawnTime);
@@ -129,10 +129,8 @@ engine::Routine CustomerSpawner::TrySpawnCustomer() {
         if (auto* day = WorkingDay::Instance.Get()) day->RegisterCustomerArrival();
         StartRoutine(MoveToTarget(&customer, place), engine::StartMode::Now);
         auto* component = customer.Get<Customer>();
-        engine::Ref<CustomerSpawner> self = this;
-        component->OnCustomerLeft.Subscribe([self, chosen] {
-            if (auto* spawner = self.Get()) spawner->HandleCustomerLeft(chosen);
-        });
+        component->OnCustomerLeft.Subscribe(engine::WhileAlive(
+            this, [chosen](CustomerSpawner& spawner) { spawner.HandleCustomerLeft(chosen); }));
         component->SetMoneyReward(moneyPrefab, moneySpawnPoint, moneySpawnParent);
     } else {
         // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).

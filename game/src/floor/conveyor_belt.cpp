@@ -13,7 +13,7 @@
 
 namespace game {
 
-engine::Ref<ConveyorBelt> ConveyorBelt::Instance;
+decltype(ConveyorBelt::Instance) ConveyorBelt::Instance;
 
 namespace {
 
@@ -34,11 +34,7 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 // ---------------------------------------------------------------- lifecycle
 
 void ConveyorBelt::OnCreate() {
-    if (Instance && Instance.Get() != this) {
-        TheWorld().Destroy(&Owner());
-        return;
-    }
-    Instance = this;
+    if (!Instance.Publish(*this)) return;
 }
 
 void ConveyorBelt::OnEnable() {

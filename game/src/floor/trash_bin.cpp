@@ -21,15 +21,12 @@ void TrashBin::OnStart() {
 }
 
 void TrashBin::OnTriggerEnter(engine::Collider& other) {
-    engine::Ref<engine::Entity> object(other.Owner());
-    if (std::find(objectsOverTrash.begin(), objectsOverTrash.end(), object) == objectsOverTrash.end())
-        objectsOverTrash.push_back(object);
+    objectsOverTrash.Enter(other);
     OpenLid();
 }
 
 void TrashBin::OnTriggerExit(engine::Collider& other) {
-    engine::Ref<engine::Entity> object(other.Owner());
-    std::erase(objectsOverTrash, object);
+    objectsOverTrash.Exit(other);
     CloseLid();
 }
 
@@ -38,14 +35,14 @@ void TrashBin::OnFrame() {
     if (!input || !input->PointerReleased()) return;
 
     // Gone or already taken this frame (by a customer): passed over and forgotten.
-    std::erase_if(objectsOverTrash,
-                  [](const engine::Ref<engine::Entity>& ref) { return !ref || ItemComponent::Taken(*ref); });
+    objectsOverTrash.RemoveIf(
+        [](const engine::Ref<engine::Entity>& ref) { return !ref || ItemComponent::Taken(*ref); });
     std::vector<engine::Ref<engine::Entity>> collected;
     for (const auto& ref : objectsOverTrash)
         if (ref->Tag() == targetTag) collected.push_back(ref);
 
     for (const auto& ref : collected) {
-        std::erase(objectsOverTrash, ref);
+        objectsOverTrash.Remove(ref);
         engine::Entity* object = ref.Get();
         if (!object || ItemComponent::Taken(*object)) continue;
         if (conveyorBelt) conveyorBelt->RemoveItem(ref);

@@ -2,6 +2,7 @@
 
 #include "engine/device.hpp"
 #include "engine/prefs.hpp"
+#include "engine/while_alive.hpp"
 
 namespace game {
 
@@ -42,16 +43,13 @@ void SettingsManager::CheckWiring(engine::WiringCheck& check) const {
 void SettingsManager::OnStart() {
     UpdateButtonVisuals();
     // The buttons may outlive this component within the frame it is destroyed in.
-    engine::Ref<SettingsManager> self(this);
-    musicButton->AddListener([self] {
-        if (self) self->ToggleSetting(kMusicKey, self->musicOnImage, self->musicOffImage);
-    });
-    soundButton->AddListener([self] {
-        if (self) self->ToggleSetting(kSoundKey, self->soundOnImage, self->soundOffImage);
-    });
-    vibrationButton->AddListener([self] {
-        if (self) self->ToggleSetting(kVibrationKey, self->vibrationOnImage, self->vibrationOffImage);
-    });
+    musicButton->AddListener(engine::WhileAlive(
+        this, [](SettingsManager& m) { m.ToggleSetting(kMusicKey, m.musicOnImage, m.musicOffImage); }));
+    soundButton->AddListener(engine::WhileAlive(
+        this, [](SettingsManager& m) { m.ToggleSetting(kSoundKey, m.soundOnImage, m.soundOffImage); }));
+    vibrationButton->AddListener(engine::WhileAlive(this, [](SettingsManager& m) {
+        m.ToggleSetting(kVibrationKey, m.vibrationOnImage, m.vibrationOffImage);
+    }));
     engine::Prefs& prefs = TheWorld().Preferences();
     audioMixer->SetMixerDb("MusicVolume", IsOn(prefs, kMusicKey) ? kOnDb : kOffDb);
     audioMixer->SetMixerDb("SFXVolume", IsOn(prefs, kSoundKey) ? kOnDb : kOffDb);

@@ -2,6 +2,7 @@
 
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
+#include "engine/while_alive.hpp"
 
 namespace game {
 
@@ -22,10 +23,14 @@ LeaderboardFront* LeaderboardManager::Published::operator->() const {
     return front.get();
 }
 
+void LeaderboardManager::Published::Publish(const std::shared_ptr<LeaderboardFront>& front) {
+    const std::shared_ptr<LeaderboardFront> held = front_.lock();
+    if (engine::TakesThePlace(kPolicy, held && held != front)) front_ = front;
+}
+
 void LeaderboardManager::OnCreate() {
-    // The newest manager always replaces the published one.
     front_ = TheWorld().Use<LeaderboardFronts>().Make();
-    Instance.front_ = front_;
+    Instance.Publish(front_);
 }
 
 void LeaderboardManager::OnStart() {
@@ -155,13 +160,10 @@ engine::Task<> LeaderboardFront::SignInUserOp(std::shared_ptr<LeaderboardFront> 
 
 engine::Task<> LeaderboardFront::SignInAnonymouslyOp(std::shared_ptr<LeaderboardFront> self) {
     services::GameServices& client = self->Client();
-    std::weak_ptr<LeaderboardFront> weak = self;
-    client.signedIn.Subscribe([weak, &client] {
-        auto front = weak.lock();
-        if (!front) return;
+    client.signedIn.Subscribe(engine::WhileAlive(self, [&client](LeaderboardFront& front) {
         engine::Log::Info("Signed in as: " + client.PlayerId());
-        front->RaiseSignedIn();
-    });
+        front.RaiseSignedIn();
+    }));
     // One warning handler for every run.
     if (!self->failureHandlerAdded_) {
         client.signInFailed.Subscribe(

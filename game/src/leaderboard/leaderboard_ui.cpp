@@ -1,5 +1,7 @@
 #include "game/leaderboard/leaderboard_ui.hpp"
 
+#include "engine/while_alive.hpp"
+
 namespace game {
 
 void LeaderboardUI::CheckWiring(engine::WiringCheck& check) const {
@@ -23,10 +25,10 @@ void LeaderboardUI::OnStart() {
     if (LeaderboardManager::Instance) {
         LeaderboardFront* front = LeaderboardManager::Instance.operator->();
         subscribedTo_ = front->weak_from_this();
-        token_ = front->OnSignedIn.Subscribe([self = engine::Ref<LeaderboardUI>(this)](
-                                                 const LeaderboardFront&, const SignedInEventArgs& args) {
-            if (self) self->LeaderboardManager_OnSignedIn(args);
-        });
+        token_ = front->OnSignedIn.Subscribe(engine::WhileAlive(
+            this, [](LeaderboardUI& ui, const LeaderboardFront&, const SignedInEventArgs& args) {
+                ui.LeaderboardManager_OnSignedIn(args);
+            }));
     }
     for (auto& row : totalScoreBoards)
         if (row) row->Owner().SetActive(false);

@@ -10,11 +10,11 @@
 
 namespace game {
 
-engine::Ref<FortuneWheelController> FortuneWheelController::Instance;
+decltype(FortuneWheelController::Instance) FortuneWheelController::Instance;
 
 void FortuneWheelController::OnCreate() {
     // No test for an earlier copy: the latest controller is the one the day cycle resets.
-    Instance = this;
+    Instance.Publish(*this);
 }
 
 void FortuneWheelController::OnStart() {

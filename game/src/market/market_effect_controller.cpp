@@ -5,14 +5,10 @@
 
 namespace game {
 
-engine::Ref<MarketEffectController> MarketEffectController::Instance;
+decltype(MarketEffectController::Instance) MarketEffectController::Instance;
 
 void MarketEffectController::OnCreate() {
-    if (Instance && Instance.Get() != this) {
-        TheWorld().Destroy(&Owner());
-        return;
-    }
-    Instance = this;
+    if (!Instance.Publish(*this)) return;
 }
 
 void MarketEffectController::OnStart() {

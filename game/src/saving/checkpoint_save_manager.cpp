@@ -10,14 +10,10 @@
 
 namespace game {
 
-engine::Ref<CheckpointSaveManager> CheckpointSaveManager::Instance;
+decltype(CheckpointSaveManager::Instance) CheckpointSaveManager::Instance;
 
 void CheckpointSaveManager::OnCreate() {
-    if (Instance && Instance.Get() != this) {
-        TheWorld().Destroy(&Owner());
-        return;
-    }
-    Instance = this;
+    if (!Instance.Publish(*this)) return;
 }
 
 void CheckpointSaveManager::CheckWiring(engine::WiringCheck& check) const {

@@ -43,7 +43,7 @@ SaveManager::AdRoad& TheAdRoad() {
 
 }  // namespace
 
-engine::Ref<SaveManager> SaveManager::Instance;
+decltype(SaveManager::Instance) SaveManager::Instance;
 
 bool SaveManager::JoinAdRoad(AdRoad road) {
     TheAdRoad() = road;
@@ -58,7 +58,7 @@ void SaveManager::SetDayEntry(std::vector<int32_t>& list, int day, int value) {
 }
 
 void SaveManager::OnCreate() {
-    if (!Instance) Instance = this;
+    Instance.Publish(*this);
     isTutorialMode = TheWorld().ActiveSceneName() == "TutorialScene";
 }
 

@@ -41,7 +41,7 @@ void SaveStatistics(const SaveScene&, SaveKind kind, SaveData& data) {
 
 }  // namespace
 
-engine::Ref<DaySystem> DaySystem::Instance;
+decltype(DaySystem::Instance) DaySystem::Instance;
 
 namespace {
 engine::FieldRules Between(double min, double max) {
@@ -112,8 +112,7 @@ int DaySystem::CalculateFinalScore() const {
 // ---------------------------------------------------------------- lifecycle
 
 void DaySystem::OnCreate() {
-    Instance = this;
-    WorkingDay::Instance = this;
+    if (Instance.Publish(*this)) WorkingDay::Instance = this;
 }
 
 void DaySystem::CheckWiring(engine::WiringCheck& check) const {

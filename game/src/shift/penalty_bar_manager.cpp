@@ -31,7 +31,7 @@ void SaveWrongCount(const SaveScene& scene, SaveKind, SaveData& data) {
 [[maybe_unused]] const bool kWrongCountSaved = JoinSavedParts(SavedPartPlace::WrongCount, {&SaveWrongCount});
 }  // namespace
 
-engine::Ref<PenaltyBarManager> PenaltyBarManager::Instance;
+decltype(PenaltyBarManager::Instance) PenaltyBarManager::Instance;
 
 float PenaltyBarManager::FillFor(int count, int limit) {
     if (limit <= 0) return count > 0 ? 1.0f : 0.0f;
@@ -39,9 +39,7 @@ float PenaltyBarManager::FillFor(int count, int limit) {
 }
 
 void PenaltyBarManager::OnCreate() {
-    if (Instance) return;
-    Instance = this;
-    PenaltyWatch::Instance = this;
+    if (Instance.Publish(*this)) PenaltyWatch::Instance = this;
 }
 
 void PenaltyBarManager::OnStart() {

@@ -7,14 +7,10 @@
 
 namespace game {
 
-engine::Ref<TotalMoneyDisplay> TotalMoneyDisplay::Instance;
+decltype(TotalMoneyDisplay::Instance) TotalMoneyDisplay::Instance;
 
 void TotalMoneyDisplay::OnCreate() {
-    if (Instance && Instance.Get() != this) {
-        TheWorld().Destroy(&Owner());
-        return;
-    }
-    Instance = this;
+    if (!Instance.Publish(*this)) return;
 }
 
 void TotalMoneyDisplay::OnStart() {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/utf8.hpp"
 #include "services/game_services.hpp"
 
 namespace services::http {
@@ -27,7 +28,7 @@ inline constexpr const char* kTooLarge = "too-large";
 inline constexpr const char* kRateLimited = "rate-limited";
 inline constexpr const char* kNotFound = "not-found";
 
-bool IsUtf8(std::string_view text);
+using engine::IsUtf8;
 
 struct NewPlayer {
     std::string id;

@@ -6,6 +6,7 @@
 // scene loads; a later copy removes itself. Events reach it only while it lives.
 #include <memory>
 
+#include "engine/published.hpp"
 #include "engine/world.hpp"
 #include "services/ads.hpp"
 
@@ -13,7 +14,7 @@ namespace game {
 
 class AdManager : public engine::Component {
 public:
-    static engine::Ref<AdManager> Instance;
+    static engine::Published<AdManager, engine::InstancePolicy::NewcomerDestroyed> Instance;
     // 1 once the player has consented (written by Consent); the ads start only then.
     static constexpr const char* kConsentKey = "ICA";
 
@@ -43,9 +44,6 @@ private:
     void DisableAds();
     void EnableAds();
     void LoadPendingScene();
-    // A handler that runs only while this manager exists.
-    template <class... A>
-    std::function<void(const A&...)> Live(void (AdManager::*handler)(const A&...));
 
     void SdkInitializationCompletedEvent(const services::AdNetworkConfig& config);
     void SdkInitializationFailedEvent(const services::AdError& error);

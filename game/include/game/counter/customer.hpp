@@ -55,7 +55,7 @@ public:
     static std::string OrderLine(const std::string& spriteName, const std::string& name, int32_t quantity);
 
     // The objects whose colliders touch the customer's trigger now, in the order they arrived.
-    const std::vector<engine::Handle>& ObjectsOverCustomer() const { return objectsOverCustomer; }
+    const engine::ContactSet& ObjectsOverCustomer() const { return objectsOverCustomer; }
     // True once the customer has taken one of its ways out.
     bool HasLeft() const { return hasLeft; }
 
@@ -76,7 +76,7 @@ private:
     void ShowFace(const std::string& prefab);
 
     const std::string targetTag = "Item";
-    std::vector<engine::Handle> objectsOverCustomer;  // a set kept in arrival order
+    engine::ContactSet objectsOverCustomer;
     bool hasLeft = false;
 };
 

@@ -8,6 +8,7 @@
 
 #include "engine/audio.hpp"
 #include "engine/math.hpp"
+#include "engine/published.hpp"
 #include "engine/routine.hpp"
 #include "engine/world.hpp"
 #include "game/counter/spawn_points.hpp"
@@ -20,7 +21,7 @@ class WorkingDay;
 class CustomerSpawner : public SpawnPoints {
 public:
     // Published when the spawner starts; a later spawner replaces it.
-    static engine::Ref<CustomerSpawner> Instance;
+    static engine::Published<CustomerSpawner, engine::InstancePolicy::LatestWins> Instance;
 
     engine::Ref<ConveyorBelt> conveyorBelt;
     engine::Ref<WorkingDay> daySystem;

@@ -10,6 +10,7 @@
 
 #include "engine/audio.hpp"
 #include "engine/format.hpp"
+#include "engine/published.hpp"
 #include "engine/routine.hpp"
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
@@ -36,7 +37,7 @@ public:
     };
 
     // The published belt; a second belt destroys its own object.
-    static engine::Ref<ConveyorBelt> Instance;
+    static engine::Published<ConveyorBelt, engine::InstancePolicy::NewcomerDestroyed> Instance;
     static constexpr const char* PREFS_KEY = kConveyorExistingItemsKey;
 
     // --- scene settings

@@ -27,7 +27,7 @@ public:
     engine::ClipRef trashClip;                     // optional: once per trashed object
 
     // Objects whose colliders touch the bin, each once, in the order they arrived.
-    const std::vector<engine::Ref<engine::Entity>>& ObjectsOverTrash() const { return objectsOverTrash; }
+    const engine::ContactSet& ObjectsOverTrash() const { return objectsOverTrash; }
     engine::Vec3 ClosedLocalPosition() const { return closedLocalPosition; }
 
     void OnStart() override;
@@ -42,7 +42,7 @@ private:
 
     engine::Ref<TotalMoneyDisplay> moneyDisplay;   // found at start
     engine::Ref<TutorialManager> tutorialManager;  // found at start; may be absent
-    std::vector<engine::Ref<engine::Entity>> objectsOverTrash;
+    engine::ContactSet objectsOverTrash;
     engine::Vec3 closedLocalPosition;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/published.hpp"
 #include "engine/signal.hpp"
 #include "engine/task.hpp"
 #include "engine/world.hpp"
@@ -79,12 +80,15 @@ public:
     // The last manager's front; empty before the first manager, and once its world has gone.
     class Published {
     public:
+        static constexpr engine::InstancePolicy kPolicy = engine::InstancePolicy::LatestWins;
+
         explicit operator bool() const { return !front_.expired(); }
         // Throws engine::MissingObject when no manager has been published.
         LeaderboardFront* operator->() const;
 
     private:
         friend class LeaderboardManager;
+        void Publish(const std::shared_ptr<LeaderboardFront>& front);
         std::weak_ptr<LeaderboardFront> front_;
     };
     static Published Instance;

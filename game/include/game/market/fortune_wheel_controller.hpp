@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/published.hpp"
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
@@ -12,7 +13,7 @@ namespace game {
 
 class FortuneWheelController : public engine::Component {
 public:
-    static engine::Ref<FortuneWheelController> Instance;
+    static engine::Published<FortuneWheelController, engine::InstancePolicy::LatestWins> Instance;
 
     static constexpr float kSpinDuration = 3;
     static constexpr float kFullTurns = 1800;  // degrees

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/published.hpp"
 #include "engine/world.hpp"
 #include "game/market/market_entry.hpp"
 #include "game/market/market_item_data.hpp"
@@ -13,7 +14,7 @@ namespace game {
 
 class MarketEffectController : public engine::Component {
 public:
-    static engine::Ref<MarketEffectController> Instance;
+    static engine::Published<MarketEffectController, engine::InstancePolicy::NewcomerDestroyed> Instance;
 
     // The entries shown as owned at the start when the stored record lists their item.
     std::vector<engine::Ref<MarketEntry>> marketButtons;

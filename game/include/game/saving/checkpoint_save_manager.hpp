@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/json.hpp"
+#include "engine/published.hpp"
 #include "engine/world.hpp"
 #include "game/saving/saved_pose.hpp"
 
@@ -36,7 +37,7 @@ CS_RECORD(CheckpointData, day, remainingTime, wrongProductCount, productsJson)
 
 class CheckpointSaveManager : public engine::Component {
 public:
-    static engine::Ref<CheckpointSaveManager> Instance;
+    static engine::Published<CheckpointSaveManager, engine::InstancePolicy::NewcomerDestroyed> Instance;
     static constexpr const char* kCheckpointKey = "CheckpointData";
 
     engine::Ref<engine::Entity> tableContainer;

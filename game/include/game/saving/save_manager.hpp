@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/json.hpp"
+#include "engine/published.hpp"
 #include "engine/world.hpp"
 #include "game/saving/saved_part.hpp"
 #include "game/saving/saved_pose.hpp"
@@ -62,7 +63,7 @@ CS_RECORD(SaveData, day, totalMoney, remainingTime, dayEnded, wrongProductCount,
 
 class SaveManager : public engine::Component {
 public:
-    static engine::Ref<SaveManager> Instance;
+    static engine::Published<SaveManager, engine::InstancePolicy::FirstWins> Instance;
 
     // The last day a game can reach and the record can hold (with one per-day entry a day); a stored
     // day above it is not a game this program wrote.

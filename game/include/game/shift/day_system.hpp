@@ -14,6 +14,7 @@
 #include "engine/audio.hpp"
 #include "engine/format.hpp"
 #include "engine/math.hpp"
+#include "engine/published.hpp"
 #include "engine/result.hpp"
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
@@ -53,7 +54,7 @@ engine::Result<DifficultyTable> ReadDifficultyTable(const std::filesystem::path&
 // To the floor and the counter below it, the day cycle is their `WorkingDay`.
 class DaySystem : public WorkingDay {
 public:
-    static engine::Ref<DaySystem> Instance;
+    static engine::Published<DaySystem, engine::InstancePolicy::LatestWins> Instance;
 
     // --- scene settings
     engine::Ref<CustomerSpawner> customerSpawner;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/math.hpp"
+#include "engine/published.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "game/shift/penalty_watch.hpp"
@@ -15,7 +16,7 @@ class DaySystem;
 
 class PenaltyBarManager : public PenaltyWatch {
 public:
-    static engine::Ref<PenaltyBarManager> Instance;
+    static engine::Published<PenaltyBarManager, engine::InstancePolicy::FirstWins> Instance;
 
     engine::Ref<DaySystem> daySystem;
     engine::Ref<engine::Entity> adContinuePanel;

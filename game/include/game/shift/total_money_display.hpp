@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/published.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 
@@ -10,7 +11,7 @@ namespace game {
 
 class TotalMoneyDisplay : public engine::Component {
 public:
-    static engine::Ref<TotalMoneyDisplay> Instance;
+    static engine::Published<TotalMoneyDisplay, engine::InstancePolicy::NewcomerDestroyed> Instance;
 
     std::vector<engine::Ref<engine::Label>> totalMoneyTexts;
 
