@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/log.hpp"
-#include "game/counter/customer.hpp"
+#include "game/counter/counter_order.hpp"
 #include "game/floor/item_component.hpp"
 #include "game/floor/item_data.hpp"
 #include "game/tutorial/tutorial_manager.hpp"
@@ -26,7 +26,7 @@ void BarcodeScanner::OnTriggerEnter(engine::Collider& other) {
     auto* item = other.Owner().Get<ItemComponent>();
     if (!item) return;
 
-    Customer* customer = FindMatchingCustomer(item);
+    CounterOrder* customer = FindMatchingCustomer(item);
     if (!customer) {
         // The game's own log text, odd letters and all (docs/game-guide.md, Names and files).
         engine::Log::Info("Ürünle eþleþen aktif müþteri bulunamadý. Barkod iþlemi geçersiz.");
@@ -35,8 +35,9 @@ void BarcodeScanner::OnTriggerEnter(engine::Collider& other) {
     }
 
     // The customer was found by name; only the order's own record is accepted.
-    bool ordered = std::any_of(customer->requestedOrders.begin(), customer->requestedOrders.end(),
-                               [&](const Customer::OrderEntry& line) { return line.item == item->itemName; });
+    bool ordered =
+        std::any_of(customer->requestedOrders.begin(), customer->requestedOrders.end(),
+                    [&](const CounterOrder::OrderEntry& line) { return line.item == item->itemName; });
     if (!ordered) {
         engine::Log::Info("Yanlýþ müþteri için barkoddan geçirildi!");
         ErrorBeep();
@@ -58,13 +59,13 @@ void BarcodeScanner::OnTriggerEnter(engine::Collider& other) {
     }
 }
 
-Customer* BarcodeScanner::FindMatchingCustomer(ItemComponent* item) {
+CounterOrder* BarcodeScanner::FindMatchingCustomer(ItemComponent* item) {
     if (!item || !item->itemName) {
         engine::Log::Info("[BarcodeScanner] Taranan item veya itemName boþ. Müþteri eþleþtirme iptal.");
         return nullptr;
     }
     const std::string& name = item->itemName->itemName;
-    for (Customer* customer : TheWorld().FindAll<Customer>())
+    for (CounterOrder* customer : TheWorld().FindAll<CounterOrder>())
         for (const auto& line : customer->requestedOrders)
             if (line.item && line.item->itemName == name) return customer;
     return nullptr;

@@ -12,8 +12,8 @@
 #include "game/floor/conveyor_belt.hpp"
 #include "game/floor/item_component.hpp"
 #include "game/floor/item_data.hpp"
+#include "game/floor/working_day.hpp"
 #include "game/market/market_effect_controller.hpp"
-#include "game/shift/day_system.hpp"
 #include "game/shift/penalty_bar_manager.hpp"
 #include "game/tutorial/tutorial_manager.hpp"
 
@@ -112,7 +112,7 @@ engine::Routine Customer::PatienceRoutine() {
 
 void Customer::OnFrame() {
     if (hasLeft) return;
-    if (auto* day = DaySystem::Instance.Get(); day && day->dayEnded) {
+    if (auto* day = WorkingDay::Instance.Get(); day && day->dayEnded) {
         engine::Log::Info("[Customer] Gün bittikten sonra hala sahnede => Destroy!");
         Depart();
         return;
@@ -158,7 +158,7 @@ void Customer::HandleRelease() {
         return;
     }
 
-    if (auto* day = DaySystem::Instance.Get()) day->RegisterCorrectDelivery();
+    if (auto* day = WorkingDay::Instance.Get()) day->RegisterCorrectDelivery();
     if (auto* belt = conveyorBelt.Get()) belt->RemoveFromActiveItems(product);
     world.Destroy(product);
 

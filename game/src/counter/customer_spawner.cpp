@@ -10,8 +10,8 @@
 #include "game/counter/thief.hpp"
 #include "game/floor/conveyor_belt.hpp"
 #include "game/floor/item_component.hpp"
+#include "game/floor/working_day.hpp"
 #include "game/market/market_effect_controller.hpp"
-#include "game/shift/day_system.hpp"
 
 namespace game {
 
@@ -56,7 +56,7 @@ bool CustomerSpawner::IsOccupied(const engine::Ref<engine::Entity>& point) const
 }
 
 void CustomerSpawner::OnStart() {
-    Instance.Publish(*this);
+    if (Instance.Publish(*this)) SpawnPoints::Instance = this;
     engine::Random& rng = TheWorld().Rng();
     customerSpawnTimer = rng.Range(minSpawnTime, maxSpawnTime);
     thiefSpawnTimer = rng.Range(minThiefSpawnTime, maxThiefSpawnTime);
@@ -126,7 +126,7 @@ engine::Routine CustomerSpawner::TrySpawnCustomer() {
     customerCount += 1;
 
     if (RequestRandomOrders(customer)) {
-        if (auto* day = DaySystem::Instance.Get()) day->RegisterCustomerArrival();
+        if (auto* day = WorkingDay::Instance.Get()) day->RegisterCustomerArrival();
         StartRoutine(MoveToTarget(&customer, place), engine::StartMode::Now);
         auto* component = customer.Get<Customer>();
         component->OnCustomerLeft.Subscribe(engine::WhileAlive(

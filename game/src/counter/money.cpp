@@ -2,8 +2,8 @@
 
 #include "engine/format.hpp"
 #include "engine/log.hpp"
+#include "game/floor/working_day.hpp"
 #include "game/saving/save_manager.hpp"
-#include "game/shift/day_system.hpp"
 #include "game/shift/total_money_display.hpp"
 #include "game/tutorial/tutorial_manager.hpp"
 
@@ -77,7 +77,7 @@ void Money::OnTap(const engine::PointerEvent&) {
     // By type at the tap, not through Instance: the pile banks into this scene's wallet, published or not.
     if (auto* wallet = world.FindFirst<TotalMoneyDisplay>()) {
         wallet->AddMoney(amount);
-        if (auto* day = DaySystem::Instance.Get())
+        if (auto* day = WorkingDay::Instance.Get())
             day->statistics.totalEarnings = engine::SaturatingAdd(day->statistics.totalEarnings, amount);
     }
     PlayCollectSound();

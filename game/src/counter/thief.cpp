@@ -5,9 +5,9 @@
 #include "engine/format.hpp"
 #include "engine/log.hpp"
 #include "engine/random.hpp"
-#include "game/counter/customer_spawner.hpp"
+#include "game/counter/spawn_points.hpp"
+#include "game/floor/working_day.hpp"
 #include "game/market/market_effect_controller.hpp"
-#include "game/shift/day_system.hpp"
 #include "game/shift/total_money_display.hpp"
 #include "game/tutorial/tutorial_manager.hpp"
 
@@ -37,14 +37,14 @@ void Thief::OnStart() {
 }
 
 void Thief::OnFrame() {
-    if (auto* day = DaySystem::Instance.Get(); day && day->dayEnded) {
+    if (auto* day = WorkingDay::Instance.Get(); day && day->dayEnded) {
         engine::Log::Info("[Thief] Gün bittikten sonra hala sahnede => Destroy!");
         TheWorld().Destroy(&Owner());
     }
 }
 
 void Thief::OnDestroy() {
-    if (auto* spawner = CustomerSpawner::Instance.Get(); spawner && spawnPoint)
+    if (auto* spawner = SpawnPoints::Instance.Get(); spawner && spawnPoint)
         spawner->FreeSpawnPoint(spawnPoint);
 }
 
@@ -100,7 +100,7 @@ engine::Routine Thief::StealMoney() {
                 stolenAmount = engine::SaturatingAdd(stolenAmount, roll);
                 int32_t taken = std::min(roll, money);
                 wallet->AddMoney(-taken);
-                if (auto* day = DaySystem::Instance.Get()) day->RegisterStolenMoney(taken);
+                if (auto* day = WorkingDay::Instance.Get()) day->RegisterStolenMoney(taken);
                 engine::Log::Info(
                     engine::Format("[Thief] Çalýndý: {0}, Toplam Çalýnan: {1}", taken, stolenAmount));
             }

@@ -7,8 +7,8 @@
 #include "engine/prefs.hpp"
 #include "engine/random.hpp"
 #include "game/floor/item_component.hpp"
+#include "game/floor/working_day.hpp"
 #include "game/saving/save_manager.hpp"
-#include "game/shift/day_system.hpp"
 #include "game/shift/total_money_display.hpp"
 
 namespace game {

@@ -7,7 +7,7 @@
 #include "engine/log.hpp"
 #include "game/floor/conveyor_belt.hpp"
 #include "game/floor/item_component.hpp"
-#include "game/shift/day_system.hpp"
+#include "game/floor/working_day.hpp"
 #include "game/shift/total_money_display.hpp"
 #include "game/tutorial/tutorial_manager.hpp"
 
@@ -54,7 +54,7 @@ void TrashBin::OnFrame() {
             engine::Log::Info(engine::Format("'{0}' çöpe atýldý. -{1}", item->itemName->itemName, charge));
         }
         if (audioSource && trashClip) audioSource->PlayOnce(trashClip);
-        if (DaySystem::Instance) DaySystem::Instance->RegisterTrashedItem();
+        if (WorkingDay::Instance) WorkingDay::Instance->RegisterTrashedItem();
         TheWorld().Destroy(object);
         if (auto* tutorial = tutorialManager.Get();
             tutorial && tutorial->isTutorialMode && tutorial->currentStep == TutorialStep::DisposeTrash) {

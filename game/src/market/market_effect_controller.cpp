@@ -1,7 +1,6 @@
 #include "game/market/market_effect_controller.hpp"
 
 #include "engine/log.hpp"
-#include "game/market/market_item_button.hpp"
 #include "game/saving/save_manager.hpp"
 
 namespace game {
@@ -21,8 +20,8 @@ void MarketEffectController::OnStart() {
         engine::Log::Info("Market effects restored from save.");
     }
     for (const auto& entry : marketButtons) {
-        if (!entry || !entry->itemData) continue;
-        if (save->HasPurchasedItem(entry->ItemID())) entry->ForceSetPurchased();
+        if (!entry || !entry->Item()) continue;
+        if (save->HasPurchasedItem(entry->Item()->itemID)) entry->ForceSetPurchased();
     }
 }
 

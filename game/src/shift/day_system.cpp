@@ -5,29 +5,20 @@
 #include <limits>
 
 #include "engine/format.hpp"
-#include "engine/json.hpp"
 #include "engine/log.hpp"
 #include "engine/table.hpp"
 #include "game/ads/ad_manager.hpp"
 #include "game/counter/customer_spawner.hpp"
 #include "game/floor/conveyor_belt.hpp"
-#include "game/floor/item_data.hpp"
-#include "game/market/fortune_wheel_controller.hpp"
 #include "game/market/market_effect_controller.hpp"
 #include "game/saving/checkpoint_save_manager.hpp"
 #include "game/saving/save_manager.hpp"
-#include "game/shift/penalty_bar_manager.hpp"
+#include "game/shift/penalty_watch.hpp"
 #include "game/shift/total_money_display.hpp"
 
 namespace game {
 
 namespace {
-
-constexpr const char* kStars = "*****************************\n\n";
-
-void Show(const engine::Ref<engine::Entity>& object, bool on) {
-    if (object) object->SetActive(on);
-}
 
 int32_t Saturate(int64_t value) {
     return int32_t(
@@ -105,32 +96,6 @@ std::string DaySystem::ClockText(float seconds) {
     return engine::Format("{0}:{1:D2}", minutes, rest);
 }
 
-std::string DaySystem::ReportHeading(int day) {
-    return std::string(kStars) + engine::Format("Day {0}\n\n", day) + kStars;
-}
-
-std::string DaySystem::ReportBody(const DayStatistics& day, int earned, int tax, int net, int total) {
-    std::string body;
-    body += engine::Format("Customers: {0}\n", day.customersArrivedToday);
-    body += engine::Format("Correct: {0}\n", day.correctDeliveriesToday);
-    body += engine::Format("Wrong: {0}\n", day.wrongDeliveriesToday);
-    body += engine::Format("Trashed: {0}\n", day.trashedItemsToday);
-    body += engine::Format("Earned: {0}\n", earned);
-    body += engine::Format("<color=#ff4c4c>Stolen: -{0}</color>\n", day.stolenMoneyToday);
-    body += engine::Format("<color=#ff4c4c>Tax: -{0}</color>\n", tax);
-    body += engine::Format("Net: {0}\n", net);
-    body += "-------------------------------\n";
-    body += engine::Format("Total: {0}\n", total);
-    return body;
-}
-
-int DaySystem::ComputeTax(float rate, int change) {
-    if (change <= 0) return 0;
-    // Single precision on purpose: 0.7 x 10 is 7 here and 6 in double.
-    const float product = rate * float(change);
-    return engine::FloorToInt(product);
-}
-
 int DaySystem::DifficultyIndex(int day, int count) {
     if (count <= 0) return -1;
     return std::clamp(std::min(day, count) - 1, 0, count - 1);
@@ -147,7 +112,7 @@ int DaySystem::CalculateFinalScore() const {
 // ---------------------------------------------------------------- lifecycle
 
 void DaySystem::OnCreate() {
-    Instance.Publish(*this);
+    if (Instance.Publish(*this)) WorkingDay::Instance = this;
 }
 
 void DaySystem::CheckWiring(engine::WiringCheck& check) const {
@@ -165,20 +130,7 @@ void DaySystem::CheckWiring(engine::WiringCheck& check) const {
     check.NeedRef(gameOverPanel, "gameOverPanel");
 }
 
-void DaySystem::OnStart() {
-    std::optional<SaveData> data;
-    if (SaveManager::Instance) data = SaveManager::Instance->LoadGameData();
-    if (data && data->gameLost) {
-        StartLostGameRoad();
-        StartNewGameRoad();
-    } else if (!data || data->day < 1) {
-        // A record below day 1 (a purchase before the first save) is a new game that keeps its record.
-        StartNewGameRoad();
-    } else {
-        StartRestoreRoad(*data);
-    }
-    ApplyDifficultySettings();
-}
+// OnStart and RestoreProductsFromCheckpoint live beside the start-up roads (day_start_up.cpp).
 
 void DaySystem::OnFrame() {
     if (dayEnded) return;
@@ -205,89 +157,11 @@ void DaySystem::OnQuit() {
     if (Started()) AutoSaveCurrentState();
 }
 
-// ---------------------------------------------------------------- start-up roads
-
-void DaySystem::StartLostGameRoad() {
-    engine::SetTimeScale(0);
-    currentTimer = 0;
-    if (dayTimerText) dayTimerText->SetText("0:00");
-    Show(gameOverPanel, true);
-    UpdateGameOverPanelText();
-}
-
-void DaySystem::StartNewGameRoad() {
-    engine::Log::Info("No saved data found. Starting new game.");
-    currentDay = 1;
-    ShowDayCounter();
-    currentTimer = dayDuration;
-    ShowClock();
-    ShowRunningState();
-    StartRoutine(DelayedCheckpointSave());
-}
-
-void DaySystem::StartRestoreRoad(const SaveData& data) {
-    engine::Log::Info("Saved data found. Restoring...");
-    currentDay = data.day;
-    ShowDayCounter();
-    startingMoney = data.dayStartMoney;
-
-    // The statistics go on from the record, so the final score and a later save keep the whole game.
-    statistics = data.statistics;
-
-    if (data.dayEnded) {
-        currentTimer = 0;
-        if (dayTimerText) dayTimerText->SetText("0:00");
-        dayEnded = true;
-        ShowEndedState();
-        Show(endOfDayPanel, true);
-        const size_t index = size_t(data.day - 1);
-        if (data.dailyEarnings.size() > index && data.taxAmounts.size() > index) {
-            netDailyEarning = data.dailyEarnings[index];
-            todayTax = data.taxAmounts[index];
-        }
-        RestoreEndOfDayReport(data);
-    } else {
-        currentTimer = data.remainingTime;
-        ShowClock();
-        ShowRunningState();
-        Show(endOfDayPanel, false);
-    }
-
-    if (SaveManager::Instance) {
-        SaveManager::Instance->RestoreGameData(ProductTemplateMap());
-        SaveManager::Instance->RestoreHelperObjectStates();
-    }
-    // By type, not through Instance: an unpublished second bar is a bar of this scene too.
-    if (auto* bar = TheWorld().FindFirst<PenaltyBarManager>()) bar->SetWrongCount(data.wrongProductCount);
-    if (ConveyorBelt::Instance) StartRoutine(DelayedSetConveyorCooldown(data.remainingConveyorCooldown));
-}
-
-void DaySystem::RestoreEndOfDayReport(const SaveData& data) {
-    if (dayText) dayText->SetText(ReportHeading(data.day));
-    if (!daySummaryText) return;
-    const size_t index = size_t(data.day - 1);
-    if (data.dailyEarnings.size() <= index || data.taxAmounts.size() <= index) return;
-    const int earning = data.dailyEarnings[index];
-    const int tax = data.taxAmounts[index];
-    daySummaryText->SetText(
-        ReportBody(data.statistics, engine::SaturatingAdd(earning, tax), tax, earning, data.totalMoney));
-}
-
-engine::Routine DaySystem::DelayedSetConveyorCooldown(float cooldownValue) {
-    co_await engine::EndOfFrame{};
-    if (!ConveyorBelt::Instance) co_return;
-    ConveyorBelt::Instance->SetRemainingCooldown(cooldownValue);
-    engine::Log::Info(engine::Format("Conveyor belt cooldown restored to: {0}", cooldownValue));
-}
-
-std::map<std::string, std::string> DaySystem::ProductTemplateMap() const {
-    std::map<std::string, std::string> map;
-    for (const auto& item : productPrefabs)
-        if (item && !item->prefab.empty()) map[item->prefab] = item->prefab;
-    return map;
-}
-
 // ---------------------------------------------------------------- the day cycle
+
+void DaySystem::Show(const engine::Ref<engine::Entity>& object, bool on) {
+    if (object) object->SetActive(on);
+}
 
 void DaySystem::ShowClock() {
     if (!dayTimerText) return;
@@ -329,14 +203,8 @@ void DaySystem::EndDay() {
     ShowEndedState();
 
     const int change = engine::SaturatingSub(MoneyTotal(), startingMoney);
-    int tax = 0;
-    if (MarketEffectController::Instance && MarketEffectController::Instance->hasTaxExemption) {
-        engine::Log::Info("[TaxSystem] Tax Document active — no tax deducted.");
-    } else {
-        tax = ComputeTax(dailyTaxRate, change);
-        engine::Log::Info(
-            engine::Format("[TaxSystem] Tax deducted: {0} (Rate: {1}%)", tax, dailyTaxRate * 100.0f));
-    }
+    const bool exempt = MarketEffectController::Instance && MarketEffectController::Instance->hasTaxExemption;
+    const int tax = DayReport::TakeTax(dailyTaxRate, change, exempt);
     todayTax = tax;
 
     const int net = engine::SaturatingSub(change, tax);
@@ -357,8 +225,8 @@ void DaySystem::EndDay() {
 
     Show(endOfDayPanel, true);
     UpdateRemainingLivesUI();
-    if (dayText) dayText->SetText(ReportHeading(currentDay));
-    if (daySummaryText) daySummaryText->SetText(ReportBody(statistics, change, tax, net, newTotal));
+    if (dayText) dayText->SetText(DayReport::Heading(currentDay));
+    if (daySummaryText) daySummaryText->SetText(DayReport::Body(statistics, change, tax, net, newTotal));
     engine::Log::Info(engine::Format("Gün {0} sona erdi.", currentDay));
     if (currentDay % 3 == 0 && AdManager::Instance) AdManager::Instance->ShowInterstitialAd();
 }
@@ -371,9 +239,9 @@ void DaySystem::StartNewDay() {
     dayEnded = false;
     countdownStarted = false;
 
-    if (PenaltyBarManager::Instance) PenaltyBarManager::Instance->ResetDailyFlags();
+    if (PenaltyWatch::Instance) PenaltyWatch::Instance->ResetDailyFlags();
     ResetDailyWheelAccess();
-    if (FortuneWheelController::Instance) FortuneWheelController::Instance->ResetDailySpin();
+    FortuneWheelGate::ResetDailySpin();
     startingMoney = MoneyTotal();
     ApplyDifficultySettings();
     if (customerSpawner) customerSpawner->ResetSpawn();
@@ -413,61 +281,24 @@ void DaySystem::ApplyDifficultySettings() {
                                        entry.thiefMaxTotalSteal);
 }
 
-// ---------------------------------------------------------------- statistics
-
-void DaySystem::RegisterCustomerArrival() {
-    statistics.customersArrivedToday = engine::SaturatingAdd(statistics.customersArrivedToday, 1);
-    statistics.totalCustomers = engine::SaturatingAdd(statistics.totalCustomers, 1);
-}
-
-void DaySystem::RegisterCorrectDelivery() {
-    statistics.correctDeliveriesToday = engine::SaturatingAdd(statistics.correctDeliveriesToday, 1);
-    statistics.totalCorrectDeliveries = engine::SaturatingAdd(statistics.totalCorrectDeliveries, 1);
-}
-
-void DaySystem::RegisterWrongDelivery() {
-    statistics.wrongDeliveriesToday = engine::SaturatingAdd(statistics.wrongDeliveriesToday, 1);
-    statistics.totalWrongDeliveries = engine::SaturatingAdd(statistics.totalWrongDeliveries, 1);
-}
-
-void DaySystem::RegisterStolenMoney(int amount) {
-    statistics.stolenMoneyToday = engine::SaturatingAdd(statistics.stolenMoneyToday, amount);
-    statistics.totalStolenMoney = engine::SaturatingAdd(statistics.totalStolenMoney, amount);
-}
-
-void DaySystem::RegisterTrashedItem() {
-    statistics.trashedItemsToday = engine::SaturatingAdd(statistics.trashedItemsToday, 1);
-    statistics.totalTrashedItems = engine::SaturatingAdd(statistics.totalTrashedItems, 1);
-}
-
-void DaySystem::WatchAdWrongDeliveryDecrease() {
-    if (statistics.wrongDeliveriesToday > 0) --statistics.wrongDeliveriesToday;
-}
+// ---------------------------------------------------------------- the lives readout
 
 void DaySystem::UpdateRemainingLivesUI() {
     if (!remainingLivesText) return;
-    const int count = PenaltyBarManager::Instance ? PenaltyBarManager::Instance->GetWrongCount() : 0;
+    const int count = PenaltyWatch::Instance ? PenaltyWatch::Instance->GetWrongCount() : 0;
     // A fixed 5, not the bar's maxWrongProducts: the readout counts the default lives whatever the bar
     // allows.
     remainingLivesText->SetText(engine::Format("{0} / {1}", engine::SaturatingSub(5, count), 5));
 }
 
-// ---------------------------------------------------------------- wheel and panels
+// ---------------------------------------------------------------- the wheel's gate and the panels
 
 void DaySystem::OnOpenWheelButtonClicked() {
-    if (hasOpenedFortuneWheelPanelToday) return;
-    if (!AdManager::Instance || !AdManager::Instance->IsRewardedVideoAvailable()) return;
-    AdManager::Instance->ShowRewardedAd();
-    Show(fortuneWheelPanel, true);
-    hasOpenedFortuneWheelPanelToday = true;
-    if (openWheelButton) openWheelButton->SetInteractable(false);
+    wheelGate.Open(fortuneWheelPanel, openWheelButton);
 }
 
 void DaySystem::ResetDailyWheelAccess() {
-    hasOpenedFortuneWheelPanelToday = false;
-    if (!openWheelButton) return;
-    openWheelButton->SetInteractable(true);
-    if (auto* image = openWheelButton->Owner().Get<engine::Image>()) image->color = originalButtonColor;
+    wheelGate.ResetDailyAccess(openWheelButton, originalButtonColor);
 }
 
 void DaySystem::TryOpenEndOfDayPanel() {
@@ -478,16 +309,7 @@ void DaySystem::UpdateGameOverPanelText() {
     if (!SaveManager::Instance) return;
     auto data = SaveManager::Instance->LoadGameData();
     if (!data || !gameOverText) return;
-    std::string text;
-    text += engine::Format("Day: {0}\n", data->day);
-    text += engine::Format("Customers: {0}\n", data->statistics.totalCustomers);
-    text += engine::Format("Correct: {0}\n", data->statistics.totalCorrectDeliveries);
-    text += engine::Format("Wrong: {0}\n", data->statistics.totalWrongDeliveries);
-    text += engine::Format("Trashed: {0}\n", data->statistics.totalTrashedItems);
-    text += engine::Format("Stolen: {0}\n", data->statistics.totalStolenMoney);
-    text += engine::Format("Earned: {0}\n", data->totalMoney);
-    text += engine::Format("Score: {0}\n", data->finalScore);
-    gameOverText->SetText(text);
+    gameOverText->SetText(DayReport::GameOverText(*data));
 }
 
 // ---------------------------------------------------------------- saves
@@ -565,23 +387,6 @@ void DaySystem::RestartGame() {
     currentTimer = dayDuration;
     countdownStarted = false;
     StartNewDay();
-}
-
-void DaySystem::RestoreProductsFromCheckpoint(const std::string& productsJson) {
-    if (!SaveManager::Instance) return;
-    SaveManager::Instance->ClearTableContainer();
-    auto list = engine::json::FromText<CheckpointProductList>(productsJson);
-    if (!list) return;
-    engine::Entity* table = SaveManager::Instance->GetTableContainer();
-    const auto map = ProductTemplateMap();
-    auto& world = TheWorld();
-    for (const auto& product : list.value().products) {
-        auto it = map.find(product.productId);
-        if (it == map.end() || !world.HasTemplate(it->second)) continue;
-        engine::Entity& made =
-            world.Instantiate(it->second, product.position.ToVec3(), /*rotation=*/0, table);
-        made.SetLocalScale(product.scale.ToVec3());
-    }
 }
 
 }  // namespace game

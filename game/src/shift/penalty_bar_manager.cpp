@@ -39,7 +39,7 @@ float PenaltyBarManager::FillFor(int count, int limit) {
 }
 
 void PenaltyBarManager::OnCreate() {
-    Instance.Publish(*this);
+    if (Instance.Publish(*this)) PenaltyWatch::Instance = this;
 }
 
 void PenaltyBarManager::OnStart() {

@@ -3,7 +3,7 @@
 #include "engine/format.hpp"
 #include "engine/prefs.hpp"
 #include "game/saving/saved_keys.hpp"
-#include "game/shift/penalty_bar_manager.hpp"
+#include "game/shift/penalty_watch.hpp"
 
 namespace game {
 
@@ -28,7 +28,7 @@ void TotalMoneyDisplay::ReduceMoney(int amount) {
     totalMoney = engine::SaturatingSub(totalMoney, amount);
     UpdateMoneyText();
     SaveMoney();
-    if (PenaltyBarManager::Instance) PenaltyBarManager::Instance->RegisterBankruptcy(float(totalMoney));
+    if (PenaltyWatch::Instance) PenaltyWatch::Instance->RegisterBankruptcy(float(totalMoney));
 }
 
 void TotalMoneyDisplay::SetMoneyAmount(int newAmount) {

@@ -14,7 +14,7 @@ namespace game {
 
 struct ItemData;
 class ItemComponent;
-class Customer;
+class CounterOrder;
 class TutorialManager;
 
 class BarcodeScanner : public engine::Component {
@@ -39,7 +39,7 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
 
 private:
-    Customer* FindMatchingCustomer(ItemComponent* item);
+    CounterOrder* FindMatchingCustomer(ItemComponent* item);
     void FlashScanner();
     engine::Routine FlashRoutine();
     void ErrorBeep();

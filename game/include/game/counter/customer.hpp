@@ -11,6 +11,7 @@
 #include "engine/signal.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "game/counter/counter_order.hpp"
 
 namespace game {
 
@@ -19,20 +20,14 @@ class ConveyorBelt;
 class BarcodeScanner;
 class TutorialManager;
 
-class Customer : public engine::Component {
+class Customer : public CounterOrder {
 public:
-    struct OrderEntry {
-        std::shared_ptr<const ItemData> item;
-        int32_t quantity = 1;
-    };
-
     // Found when the customer starts; each may be absent.
     engine::Ref<TutorialManager> tutorialManager;
     engine::Ref<ConveyorBelt> conveyorBelt;
     engine::Ref<BarcodeScanner> barcodeScanner;
 
     engine::Signal<void(), Customer> OnCustomerLeft{this};
-    std::vector<OrderEntry> requestedOrders;
 
     // Customer Patience (set on the template)
     engine::Ref<engine::Image> patienceBar;

@@ -11,19 +11,20 @@
 #include "engine/published.hpp"
 #include "engine/routine.hpp"
 #include "engine/world.hpp"
+#include "game/counter/spawn_points.hpp"
 
 namespace game {
 
 class ConveyorBelt;
-class DaySystem;
+class WorkingDay;
 
-class CustomerSpawner : public engine::Component {
+class CustomerSpawner : public SpawnPoints {
 public:
     // Published when the spawner starts; a later spawner replaces it.
     static engine::Published<CustomerSpawner, engine::InstancePolicy::LatestWins> Instance;
 
     engine::Ref<ConveyorBelt> conveyorBelt;
-    engine::Ref<DaySystem> daySystem;
+    engine::Ref<WorkingDay> daySystem;
 
     // Customer Spawn Settings
     std::vector<std::string> customerPrefabs;
@@ -59,7 +60,7 @@ public:
     void SetDifficulty(int32_t maxOrders, int32_t maxCustomers, float customerSpawn, float thiefSpawn,
                        int32_t thiefMinSteal, int32_t thiefMaxSteal, int32_t thiefMaxTotalSteal);
     void ResetSpawn();
-    void FreeSpawnPoint(engine::Ref<engine::Entity> spawnPoint);
+    void FreeSpawnPoint(engine::Ref<engine::Entity> spawnPoint) override;
 
     // Read-only views for the day cycle, the save and tests.
     float CustomerSpawnTimer() const { return customerSpawnTimer; }

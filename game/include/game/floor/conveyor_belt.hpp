@@ -20,7 +20,7 @@
 
 namespace game {
 
-class DaySystem;
+class WorkingDay;
 
 class ConveyorBelt : public engine::Component {
 public:
@@ -41,7 +41,7 @@ public:
     static constexpr const char* PREFS_KEY = kConveyorExistingItemsKey;
 
     // --- scene settings
-    engine::Ref<DaySystem> daySystem;                      // required: its dayEnded freezes the countdowns
+    engine::Ref<WorkingDay> daySystem;                     // required: its dayEnded freezes the countdowns
     float itemSpacing = 0;                                 // gap kept behind the product ahead (x-y distance)
     float speed = 0;                                       // world units per second; set per day
     engine::Ref<engine::LineRenderer> lineRenderer;        // required: its points are the path (2 or more)

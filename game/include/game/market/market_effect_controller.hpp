@@ -7,18 +7,17 @@
 
 #include "engine/published.hpp"
 #include "engine/world.hpp"
+#include "game/market/market_entry.hpp"
 #include "game/market/market_item_data.hpp"
 
 namespace game {
-
-class MarketItemButton;
 
 class MarketEffectController : public engine::Component {
 public:
     static engine::Published<MarketEffectController, engine::InstancePolicy::NewcomerDestroyed> Instance;
 
     // The entries shown as owned at the start when the stored record lists their item.
-    std::vector<engine::Ref<MarketItemButton>> marketButtons;
+    std::vector<engine::Ref<MarketEntry>> marketButtons;
 
     bool hasCartoonPolice = false;
     float cartoonPoliceBlockChance = 0.4f;

@@ -6,11 +6,12 @@
 #include "engine/audio.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "game/market/market_entry.hpp"
 #include "game/market/market_item_data.hpp"
 
 namespace game {
 
-class MarketItemButton : public engine::Component {
+class MarketItemButton : public MarketEntry {
 public:
     MarketItemRef itemData;
     engine::Ref<engine::Label> nameText;
@@ -23,11 +24,12 @@ public:
 
     // The item's id; empty without `itemData`.
     const std::string& ItemID() const;
+    const MarketItemRef& Item() const override { return itemData; }
 
     // Buys when the money total covers the price; otherwise refuses with the decline sound. Refused
     // without a sound when the wallet, the market controller or the save manager is not published.
     void OnBuyButtonClicked();
-    void ForceSetPurchased() { SetAsPurchased(); }
+    void ForceSetPurchased() override { SetAsPurchased(); }
 
     void OnStart() override;
 

@@ -1,9 +1,10 @@
 #pragma once
 // The working day: the clock, the end of the day with its tax, save and report, the next day with its
-// difficulty entry, the statistics and the final score, and the scene's start-up roads.
+// difficulty entry, the statistics and the final score, and the day's save points. Its parts: the report
+// and the tax (`DayReport`), the scene's start-up roads (`DayStartUp`) and the wheel's daily gate
+// (`FortuneWheelGate`).
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,12 +19,13 @@
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
-#include "game/shift/day_statistics.hpp"
+#include "game/floor/working_day.hpp"
+#include "game/market/fortune_wheel_gate.hpp"
+#include "game/shift/day_report.hpp"
 
 namespace game {
 
 struct ItemData;
-struct SaveData;
 class ConveyorBelt;
 class CustomerSpawner;
 class TotalMoneyDisplay;
@@ -49,7 +51,8 @@ using DifficultyTable = std::vector<std::shared_ptr<const DifficultySettings>>;
 // of the file, one a line; an empty list is an error.
 engine::Result<DifficultyTable> ReadDifficultyTable(const std::filesystem::path& file);
 
-class DaySystem : public engine::Component {
+// To the floor and the counter below it, the day cycle is their `WorkingDay`.
+class DaySystem : public WorkingDay {
 public:
     static engine::Published<DaySystem, engine::InstancePolicy::LatestWins> Instance;
 
@@ -79,23 +82,13 @@ public:
     engine::ClipRef countdownClip;                  // optional
     engine::Ref<engine::Label> remainingLivesText;  // optional
 
-    // --- runtime state read by other components
-    bool dayEnded = false;
+    // --- runtime state read by other components (`dayEnded` and `statistics` are the working day's)
     int32_t netDailyEarning = 0;
 
-    // --- statistics, raised through the register operations (a banked pile adds to totalEarnings)
-    DayStatistics statistics;
-
     // --- the day cycle
-    float GetRemainingTime() const { return currentTimer; }
+    float GetRemainingTime() const override { return currentTimer; }
     void TriggerEndDay();
     void StartNewDay();
-    void RegisterCustomerArrival();
-    void RegisterCorrectDelivery();
-    void RegisterWrongDelivery();
-    void RegisterStolenMoney(int amount);
-    void RegisterTrashedItem();
-    void WatchAdWrongDeliveryDecrease();
     int CalculateFinalScore() const;
     void UpdateRemainingLivesUI();
     void OnOpenWheelButtonClicked();
@@ -116,17 +109,17 @@ public:
     int StartingMoney() const { return startingMoney; }
     int TodayTax() const { return todayTax; }
     bool CountdownStarted() const { return countdownStarted; }
-    bool HasOpenedFortuneWheelPanelToday() const { return hasOpenedFortuneWheelPanelToday; }
+    bool HasOpenedFortuneWheelPanelToday() const { return wheelGate.OpenedToday(); }
 
     // The clock text of a time left: "{0}:{1:D2}" from floor(t / 60) and floor(fmod(t, 60)).
     static std::string ClockText(float seconds);
     static std::pair<int, int> ClockParts(float seconds);  // the minutes and seconds it shows
-    // The report heading and body of an ended day.
-    static std::string ReportHeading(int day);
-    static std::string ReportBody(const DayStatistics& day, int earned, int tax, int net, int total);
-    // The tax on a day's change in money: the rate times the change in single precision, rounded down;
-    // 0 when the change is not above 0.
-    static int ComputeTax(float rate, int change);
+    // The report and the tax, as `DayReport` writes and takes them.
+    static std::string ReportHeading(int day) { return DayReport::Heading(day); }
+    static std::string ReportBody(const DayStatistics& day, int earned, int tax, int net, int total) {
+        return DayReport::Body(day, earned, tax, net, total);
+    }
+    static int ComputeTax(float rate, int change) { return DayReport::ComputeTax(rate, change); }
     // Position in the table used by `day` (clamped to the table); -1 for an empty table.
     static int DifficultyIndex(int day, int count);
 
@@ -138,23 +131,21 @@ public:
     void CheckWiring(engine::WiringCheck& check) const override;
 
 private:
+    // The roads set the day's state before the first frame.
+    friend class DayStartUp;
+
     void EndDay();
     void ApplyDifficultySettings();
     engine::Routine DelayedCheckpointSave();
-    engine::Routine DelayedSetConveyorCooldown(float cooldownValue);
     void AutoSaveCurrentState();
-    void StartNewGameRoad();
-    void StartLostGameRoad();
-    void StartRestoreRoad(const SaveData& data);
-    void RestoreEndOfDayReport(const SaveData& data);
     void ShowEndedState();
     void ShowRunningState();
     void ShowClock();
     void ShowDayCounter();
-    std::map<std::string, std::string> ProductTemplateMap() const;
     int MoneyTotal() const;
+    static void Show(const engine::Ref<engine::Entity>& object, bool on);
 
-    bool hasOpenedFortuneWheelPanelToday = false;
+    FortuneWheelGate wheelGate;
     bool countdownStarted = false;
     float currentTimer = 0;
     int32_t currentDay = 1;

@@ -7,13 +7,14 @@
 #include "engine/published.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "game/shift/penalty_watch.hpp"
 
 namespace game {
 
 class ConveyorBelt;
 class DaySystem;
 
-class PenaltyBarManager : public engine::Component {
+class PenaltyBarManager : public PenaltyWatch {
 public:
     static engine::Published<PenaltyBarManager, engine::InstancePolicy::FirstWins> Instance;
 
@@ -26,10 +27,10 @@ public:
     engine::Color originalButtonColor = engine::Color::White();
 
     void RegisterWrongProduct();
-    void RegisterBankruptcy(float currentMoney);
-    void SetWrongCount(int newCount);
-    int GetWrongCount() const { return wrongProductCount; }
-    void ResetDailyFlags();
+    void RegisterBankruptcy(float currentMoney) override;
+    void SetWrongCount(int newCount) override;
+    int GetWrongCount() const override { return wrongProductCount; }
+    void ResetDailyFlags() override;
     void ReduceWrongProductCount();
     void OnAdWatchedContinue();
     void OnAdRejectedShowGameOver();
