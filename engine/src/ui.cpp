@@ -186,7 +186,8 @@ template <class F>
 bool WhileGroups(const Entity& e, F visit) {
     for (const Entity* at = &e; at; at = at->Parent())
         for (auto& c : at->Components())
-            if (auto* group = dynamic_cast<CanvasGroup*>(c.get()); group && group->Enabled() && !visit(*group))
+            if (auto* group = dynamic_cast<CanvasGroup*>(c.get());
+                group && group->Enabled() && !visit(*group))
                 return false;
     return true;
 }
