@@ -48,6 +48,14 @@ int RunScriptFile(const app::Options& options) {
 
 }  // namespace
 
+engine::WorldConfig app::WorldConfigOf(const app::Options& options, bool headless) {
+    engine::WorldConfig config;
+    config.dataDir = options.dataDir;
+    config.seed = options.seed;
+    config.headless = headless;
+    return config;
+}
+
 bool app::StartScene(engine::World& world, const app::Options& options) {
     try {
         // Opened here, so a store that another program holds locked is waited for before the scene starts.
@@ -83,11 +91,7 @@ std::filesystem::path app::ExecutableDir() {
 namespace {
 
 int RunHeadless(const app::Options& options) {
-    engine::WorldConfig config;
-    config.dataDir = options.dataDir;
-    config.seed = options.seed;
-    config.headless = true;
-    engine::World world(config);
+    engine::World world(app::WorldConfigOf(options, true));
     content::RegisterScenes(world);
     if (!app::StartScene(world, options)) return 1;
     long frames = options.frames.value_or(600);

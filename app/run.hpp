@@ -8,6 +8,8 @@
 
 namespace app {
 
+// The world the options ask for, with or without a window.
+engine::WorldConfig WorldConfigOf(const Options& options, bool headless);
 // Loads the first scene; false (with the reason on stderr) when it cannot run.
 bool StartScene(engine::World& world, const Options& options);
 // The folder the running executable sits in.

@@ -14,11 +14,8 @@
 namespace {
 
 int RunWindow(const app::Options& options) {
-    engine::WorldConfig config;
-    config.dataDir = options.dataDir;
-    config.seed = options.seed;
-    config.headless = false;
-    engine::World world(config);  // declared first: the window must go before the world
+    // Declared first: the window must go before the world.
+    engine::World world(app::WorldConfigOf(options, false));
     content::RegisterScenes(world);
     frontend::WindowOptions w;
     w.spriteDir = content::DataDir() + "/sprites";

@@ -1,36 +1,14 @@
 #include "board_builder.hpp"
 
-#include <openssl/sha.h>
-
 #include <algorithm>
 #include <numeric>
 #include <random>
 
+#include "server/board_routes.hpp"
 #include "services/embedded_game_services.hpp"
 #include "services/leaderboard_store.hpp"
 
 namespace bench {
-
-namespace {
-
-std::string Hex(const unsigned char* bytes, size_t n) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += kHex[bytes[i] >> 4];
-        out += kHex[bytes[i] & 15];
-    }
-    return out;
-}
-
-// The board server keeps only a token's SHA-256, under this key.
-std::string TokenKey(const std::string& token) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest);
-    return "token " + Hex(digest, sizeof digest);
-}
-
-}  // namespace
 
 int32_t BoardScore(double u) {
     return int32_t(1000 * u * u) * 10;
@@ -61,8 +39,8 @@ std::vector<BoardPlayer> BuildBoard(const BoardSpec& spec, const std::function<v
     for (size_t k = 0; k < std::min(order.size(), size_t(std::max(spec.tokens, 0))); ++k) {
         unsigned char bytes[32];
         for (auto& b : bytes) b = static_cast<unsigned char>(random());
-        BoardPlayer player{ids[order[k]], Hex(bytes, sizeof bytes), scores[order[k]]};
-        store.SetMeta(TokenKey(player.token), player.id);
+        BoardPlayer player{ids[order[k]], server::Hex(bytes, sizeof bytes), scores[order[k]]};
+        store.SetMeta(server::TokenKey(player.token), player.id);
         out.push_back(std::move(player));
     }
     return out;

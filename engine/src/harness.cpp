@@ -211,12 +211,9 @@ void Harness::Drag(Vec2 fromWorld, Vec2 toWorld, double seconds) {
 
 void Harness::Tap(std::string_view objectName) {
     Vec2 p = ScreenOf(WorldOf(objectName));
-    pointer_ = p;
-    In().FeedPointerMove(p);
-    In().FeedPointerDown(p);
-    Frames(1);
-    In().FeedPointerUp(p);
-    Frames(1);
+    PointerToScreen(p);
+    Press();
+    Release();
 }
 
 void Harness::Click(std::string_view buttonName) {
@@ -226,12 +223,9 @@ void Harness::Click(std::string_view buttonName) {
     if (!rect) throw HarnessFailure("'" + std::string(buttonName) + "' is not a UI element");
     auto r = rect->ScreenRect();
     Vec2 centre{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
-    pointer_ = centre;
-    In().FeedPointerMove(centre);
-    In().FeedPointerDown(centre);
-    Frames(1);
-    In().FeedPointerUp(centre);
-    Frames(1);
+    PointerToScreen(centre);
+    Press();
+    Release();
 }
 
 void Harness::ClickLink(std::string_view labelName, const std::optional<std::string>& id) {
@@ -261,12 +255,9 @@ void Harness::ClickLink(std::string_view labelName, const std::optional<std::str
         }
         if (!point) throw HarnessFailure("'" + std::string(labelName) + "' has no text outside its links");
     }
-    pointer_ = *point;
-    In().FeedPointerMove(*point);
-    In().FeedPointerDown(*point);
-    Frames(1);
-    In().FeedPointerUp(*point);
-    Frames(1);
+    PointerToScreen(*point);
+    Press();
+    Release();
 }
 
 void Harness::Key(engine::Key key) {

@@ -178,31 +178,37 @@ PixelRect ScreenRectOf(const Entity& e) {
 
 // ---------------------------------------------------------------- groups
 
-float EffectiveAlpha(const Entity& e) {
-    float alpha = 1;
+namespace {
+
+// Visits the enabled groups on the object and above it, nearest first, while `visit` returns true; false
+// when a visit stopped the walk.
+template <class F>
+bool WhileGroups(const Entity& e, F visit) {
     for (const Entity* at = &e; at; at = at->Parent())
         for (auto& c : at->Components())
-            if (auto* group = dynamic_cast<CanvasGroup*>(c.get()); group && group->Enabled())
-                alpha *= std::isnan(group->alpha) ? 0 : Clamp01(group->alpha);
+            if (auto* group = dynamic_cast<CanvasGroup*>(c.get());
+                group && group->Enabled() && !visit(*group))
+                return false;
+    return true;
+}
+
+}  // namespace
+
+float EffectiveAlpha(const Entity& e) {
+    float alpha = 1;
+    WhileGroups(e, [&](const CanvasGroup& group) {
+        alpha *= std::isnan(group.alpha) ? 0 : Clamp01(group.alpha);
+        return true;
+    });
     return alpha;
 }
 
 bool GroupsInteractable(const Entity& e) {
-    for (const Entity* at = &e; at; at = at->Parent())
-        for (auto& c : at->Components())
-            if (auto* group = dynamic_cast<CanvasGroup*>(c.get());
-                group && group->Enabled() && !group->interactable)
-                return false;
-    return true;
+    return WhileGroups(e, [](const CanvasGroup& group) { return group.interactable; });
 }
 
 bool GroupsBlockRaycasts(const Entity& e) {
-    for (const Entity* at = &e; at; at = at->Parent())
-        for (auto& c : at->Components())
-            if (auto* group = dynamic_cast<CanvasGroup*>(c.get());
-                group && group->Enabled() && !group->blocksRaycasts)
-                return false;
-    return true;
+    return WhileGroups(e, [](const CanvasGroup& group) { return group.blocksRaycasts; });
 }
 
 // ---------------------------------------------------------------- label

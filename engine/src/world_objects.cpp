@@ -211,26 +211,26 @@ void World::DestroyNow(Entity& root) {
     CollectSubtree(root, subtree);
     std::vector<Handle> ids;
     for (Entity* e : subtree) ids.push_back(e->id_);
+    // Each pass visits the components an object holds as the pass reaches it, skipping any that an earlier
+    // call of the pass destroyed.
+    auto eachComponent = [&](auto&& call) {
+        for (auto id : ids) {
+            Entity* e = Resolve(id);
+            if (!e) continue;
+            std::vector<Handle> hs;
+            for (auto& c : e->components_) hs.push_back(c->id_);
+            for (auto h : hs)
+                if (Component* c = ResolveComponent(h)) call(*c);
+        }
+    };
     // Disable calls for the whole tree first, then destroy calls, then the memory goes.
-    for (auto id : ids) {
-        Entity* e = Resolve(id);
-        if (!e) continue;
-        std::vector<Handle> hs;
-        for (auto& c : e->components_) hs.push_back(c->id_);
-        for (auto h : hs)
-            if (Component* c = ResolveComponent(h)) {
-                StopRoutines(*c);
-                DisableComponent(*c);
-            }
-    }
-    for (auto id : ids) {
-        Entity* e = Resolve(id);
-        if (!e) continue;
-        std::vector<Handle> hs;
-        for (auto& c : e->components_) hs.push_back(c->id_);
-        for (auto h : hs)
-            if (Component* c = ResolveComponent(h); c && c->created_) Guard(c, [&] { c->OnDestroy(); });
-    }
+    eachComponent([&](Component& c) {
+        StopRoutines(c);
+        DisableComponent(c);
+    });
+    eachComponent([&](Component& c) {
+        if (c.created_) Guard(&c, [&] { c.OnDestroy(); });
+    });
     if (Entity* r = Resolve(ids.front())) {
         if (Entity* parent = r->Parent()) {
             auto& siblings = parent->children_;

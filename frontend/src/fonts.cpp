@@ -9,7 +9,6 @@ namespace frontend {
 
 namespace {
 
-constexpr uint64_t kKeepFrames = 120;
 constexpr size_t kMaxFonts = 48;  // sizes change with the window; old ones are closed
 
 const char* FaceFile(bool bold, bool italic) {
@@ -89,45 +88,20 @@ float FontMeasurer::Ascent(float size) const {
 
 // ---------------------------------------------------------------- rendered runs
 
-TextCache::~TextCache() {
-    for (auto& [key, entry] : runs_)
-        if (entry.run.texture) SDL_DestroyTexture(entry.run.texture);
-}
-
 TextCache::Run TextCache::Get(const std::string& utf8, float size, bool bold, bool italic) {
     if (utf8.empty()) return {};
     const int pixels = FontSet::Pixels(size);
     auto key = std::make_tuple(utf8, pixels, bold, italic);
-    if (auto it = runs_.find(key); it != runs_.end()) {
-        it->second.lastUsed = frame_;
-        return it->second.run;
-    }
-    Entry entry;
-    entry.lastUsed = frame_;
-    if (TTF_Font* font = fonts_->Get(pixels, bold, italic)) {
-        if (SDL_Surface* surface =
-                TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255})) {
-            entry.run.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-            entry.run.w = surface->w;
-            entry.run.h = surface->h;
-            SDL_FreeSurface(surface);
-            if (entry.run.texture) SDL_SetTextureBlendMode(entry.run.texture, SDL_BLENDMODE_BLEND);
-        }
-    }
-    runs_.emplace(std::move(key), entry);
-    return entry.run;
+    if (const Run* kept = runs_.Use(key)) return *kept;
+    Run run;
+    if (TTF_Font* font = fonts_->Get(pixels, bold, italic))
+        if (SDL_Surface* surface = TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255}))
+            run = TextureOf(renderer_, surface);
+    return runs_.Keep(std::move(key), run);
 }
 
 void TextCache::EndFrame() {
-    ++frame_;
-    for (auto it = runs_.begin(); it != runs_.end();) {
-        if (it->second.lastUsed + kKeepFrames < frame_) {
-            if (it->second.run.texture) SDL_DestroyTexture(it->second.run.texture);
-            it = runs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    runs_.EndFrame();
 }
 
 }  // namespace frontend

@@ -180,14 +180,12 @@ bool IsSpriteName(std::string_view name) {
 // ---------------------------------------------------------------- cache
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer, std::string dir)
-    : renderer_(renderer), dir_(std::move(dir)) {}
+    : renderer_(renderer), dir_(std::move(dir)), rasters_(kKeepFrames) {}
 
 SpriteCache::~SpriteCache() {
     workers_.clear();  // joins
     for (Job& job : background_)
         if (job.surface) SDL_FreeSurface(job.surface);
-    for (auto& [key, entry] : rasters_)
-        if (entry.raster.texture) SDL_DestroyTexture(entry.raster.texture);
 }
 
 const SpriteCache::Source& SpriteCache::Load(const std::string& name) {
@@ -224,10 +222,7 @@ SpriteCache::Raster SpriteCache::Get(const std::string& name, float w, float h) 
     if (!source.ok) return {};
     const int bw = SizeBucket(w), bh = SizeBucket(h);
     Key key{name, bw, bh};
-    if (auto it = rasters_.find(key); it != rasters_.end()) {
-        it->second.lastUsed = frame_;
-        return it->second.raster;
-    }
+    if (const Raster* kept = rasters_.Use(key)) return *kept;
     if (collecting_) {
         if (std::find(collected_.begin(), collected_.end(), key) == collected_.end())
             collected_.push_back(std::move(key));
@@ -235,29 +230,21 @@ SpriteCache::Raster SpriteCache::Get(const std::string& name, float w, float h) 
     }
     std::string error;
     SDL_Surface* surface = Rasterise(source.text, bw, bh, error);
-    Keep(key, surface, error);
-    return rasters_.at(key).raster;
+    return Keep(key, surface, error);
 }
 
-void SpriteCache::Keep(const Key& key, SDL_Surface* surface, const std::string& error) {
-    Entry entry;
-    entry.lastUsed = frame_;
+const SpriteCache::Raster& SpriteCache::Keep(const Key& key, SDL_Surface* surface, const std::string& error) {
+    Raster raster;
     std::string why = error;
     if (surface) {
-        entry.raster.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-        entry.raster.w = surface->w;
-        entry.raster.h = surface->h;
-        SDL_FreeSurface(surface);
-        if (entry.raster.texture)
-            SDL_SetTextureBlendMode(entry.raster.texture, SDL_BLENDMODE_BLEND);
-        else
-            why = SDL_GetError();
+        raster = TextureOf(renderer_, surface);
+        if (!raster.texture) why = SDL_GetError();
     }
     const std::string& name = std::get<0>(key);
-    if (!entry.raster.texture && missing_.insert(name).second)
+    if (!raster.texture && missing_.insert(name).second)
         engine::Log::Warning("frontend: sprite '" + name + "' could not be rasterised (" + why +
                              "); drawn as a placeholder");
-    rasters_.emplace(key, entry);
+    return rasters_.Keep(key, raster);
 }
 
 void SpriteCache::Collect() {
@@ -314,7 +301,7 @@ void SpriteCache::FinishBackground() {
     if (workers_.empty() && background_.empty()) return;
     workers_.clear();  // joins
     for (Job& job : background_)
-        if (!rasters_.contains(job.key)) {
+        if (!rasters_.Contains(job.key)) {
             Keep(job.key, job.surface, job.error);
         } else if (job.surface) {
             SDL_FreeSurface(job.surface);
@@ -323,15 +310,7 @@ void SpriteCache::FinishBackground() {
 }
 
 void SpriteCache::EndFrame() {
-    ++frame_;
-    for (auto it = rasters_.begin(); it != rasters_.end();) {
-        if (it->second.lastUsed + kKeepFrames < frame_) {
-            if (it->second.raster.texture) SDL_DestroyTexture(it->second.raster.texture);
-            it = rasters_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    rasters_.EndFrame();
 }
 
 }  // namespace frontend

@@ -16,8 +16,6 @@ namespace server {
 
 namespace http = services::http;
 
-namespace {
-
 std::string Hex(const unsigned char* bytes, size_t n) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
@@ -33,6 +31,8 @@ std::string TokenKey(std::string_view token) {
     SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest);
     return "token " + Hex(digest, sizeof digest);
 }
+
+namespace {
 
 std::string NewToken() {
     unsigned char bytes[32];

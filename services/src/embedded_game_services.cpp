@@ -52,8 +52,8 @@ void EmbeddedGameServices::Check(Operation op) const {
 }
 
 std::string EmbeddedGameServices::Player() const {
-    if (!signedIn_) throw AuthenticationError(kNotSignedIn);
-    return playerId_;
+    if (!IsSignedIn()) throw AuthenticationError(kNotSignedIn);
+    return PlayerId();
 }
 
 engine::Task<> EmbeddedGameServices::Open() {
@@ -73,9 +73,7 @@ engine::Task<> EmbeddedGameServices::SignInAnonymously() {
             RaiseSignInFailed(error);
             throw;
         }
-        playerId_ = LocalPlayer();
-        signedIn_ = true;
-        RaiseSignedIn();
+        CompleteSignIn(LocalPlayer());
     });
 }
 

@@ -190,7 +190,7 @@ engine::Task<T> HttpGameServices::Call(Work<T> work) {
 
 template <class T>
 engine::Task<T> HttpGameServices::SignedInCall(Work<T> work) {
-    if (!signedIn_ && !SigningIn())
+    if (!IsSignedIn() && !SigningIn())
         return pending_.Later<T>(0, []() -> T { throw AuthenticationError(kNotSignedIn); });
     return Call<T>(std::move(work));
 }
@@ -252,9 +252,7 @@ engine::Task<> HttpGameServices::SignInAnonymously() {
                 keep_.SetMeta(kIdKey + url_, player.id);
                 keep_.SetMeta(kTokenKey + url_, player.token);
             }
-            playerId_ = player.id;
-            signedIn_ = true;
-            RaiseSignedIn();
+            CompleteSignIn(player.id);
         };
     });
     return signIn_;

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "engine/text_layout.hpp"
+#include "frontend/kept_textures.hpp"
 
 namespace frontend {
 
@@ -57,31 +58,23 @@ private:
 class TextCache {
 public:
     TextCache(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts)
-        : renderer_(renderer), fonts_(std::move(fonts)) {}
-    ~TextCache();
+        : renderer_(renderer), fonts_(std::move(fonts)), runs_(kKeepFrames) {}
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
-    struct Run {
-        SDL_Texture* texture = nullptr;
-        int w = 0, h = 0;
-    };
+    using Run = SizedTexture;
     // No texture for empty text or when the font is missing.
     Run Get(const std::string& utf8, float size, bool bold, bool italic);
     void EndFrame();
-    size_t Count() const { return runs_.size(); }
+    size_t Count() const { return runs_.Count(); }
     // For a cache made before its renderer.
     void SetRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
 
 private:
-    struct Entry {
-        Run run;
-        uint64_t lastUsed = 0;
-    };
+    static constexpr uint64_t kKeepFrames = 120;
     SDL_Renderer* renderer_;
     std::shared_ptr<FontSet> fonts_;
-    std::map<std::tuple<std::string, int, bool, bool>, Entry> runs_;
-    uint64_t frame_ = 0;
+    KeptTextures<std::tuple<std::string, int, bool, bool>> runs_;
 };
 
 }  // namespace frontend

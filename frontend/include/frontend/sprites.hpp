@@ -14,6 +14,8 @@
 #include <tuple>
 #include <vector>
 
+#include "frontend/kept_textures.hpp"
+
 namespace frontend {
 
 // What the loader reads from the root element.
@@ -44,10 +46,7 @@ public:
     // Null for a sprite that is missing or cannot be read; logged once per name.
     const SvgInfo* Info(const std::string& name);
 
-    struct Raster {
-        SDL_Texture* texture = nullptr;
-        int w = 0, h = 0;
-    };
+    using Raster = SizedTexture;
     // The sprite rasterised for drawing at w x h pixels; no texture when it is missing or broken.
     // While collecting, a raster not made yet is only noted (and no texture returned).
     Raster Get(const std::string& name, float w, float h);
@@ -64,7 +63,7 @@ public:
 
     // Drops rasters not used for a while (call once a frame).
     void EndFrame();
-    size_t RasterCount() const { return rasters_.size(); }
+    size_t RasterCount() const { return rasters_.Count(); }
     // Names that were asked for and are missing, for tests and the log.
     const std::set<std::string>& Missing() const { return missing_; }
 
@@ -74,19 +73,15 @@ private:
         std::string text;
         SvgInfo info;
     };
-    struct Entry {
-        Raster raster;
-        uint64_t lastUsed = 0;
-    };
     using Key = std::tuple<std::string, int, int>;
     const Source& Load(const std::string& name);
-    // The texture of a rasterised surface (freed here; null when rasterising failed, with `error`).
-    void Keep(const Key& key, SDL_Surface* surface, const std::string& error);
+    // Keeps the texture of a rasterised surface (freed here; null when rasterising failed, with `error`).
+    const Raster& Keep(const Key& key, SDL_Surface* surface, const std::string& error);
 
     SDL_Renderer* renderer_;
     std::string dir_;
     std::map<std::string, Source, std::less<>> sources_;
-    std::map<Key, Entry> rasters_;
+    KeptTextures<Key> rasters_;
     bool collecting_ = false;
     std::vector<Key> collected_;
     // Rasters being made in the background, and the workers making them.
@@ -100,7 +95,6 @@ private:
     std::vector<std::jthread> workers_;
     void FinishBackground();
     std::set<std::string> missing_;
-    uint64_t frame_ = 0;
 };
 
 }  // namespace frontend

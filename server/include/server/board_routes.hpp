@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "server/rate_limit.hpp"
 #include "services/leaderboard_store.hpp"
@@ -54,5 +55,10 @@ private:
 
 // An error reply {"error": CODE, "message": TEXT}.
 Reply Refusal(int status, const std::string& code, const std::string& message);
+
+// `n` bytes as lower-case hex, as a token's text is written.
+std::string Hex(const unsigned char* bytes, size_t n);
+// The store's key for a bearer token: "token " and the hex of its SHA-256 digest, so the token is never kept.
+std::string TokenKey(std::string_view token);
 
 }  // namespace server

@@ -42,8 +42,6 @@ public:
 
     engine::Task<> Open() override;
     engine::Task<> StartDataCollection() override;
-    bool IsSignedIn() const override { return signedIn_; }
-    std::string PlayerId() const override { return signedIn_ ? playerId_ : std::string(); }
     engine::Task<> SignInAnonymously() override;
     engine::Task<std::string> GetPlayerName(bool generate) override;
     engine::Task<std::string> UpdatePlayerName(std::string name) override;
@@ -59,8 +57,6 @@ private:
 
     LeaderboardStore store_;
     EmbeddedSettings settings_;
-    bool signedIn_ = false;  // for the world's life
-    std::string playerId_;
     PendingCalls pending_;  // last: it cancels what still waits before the rest goes
 };
 

@@ -67,8 +67,8 @@ public:
 
     virtual engine::Task<> Open() = 0;
     virtual engine::Task<> StartDataCollection() = 0;
-    virtual bool IsSignedIn() const = 0;
-    virtual std::string PlayerId() const = 0;  // empty before a sign-in
+    bool IsSignedIn() const { return signedIn_; }
+    std::string PlayerId() const { return signedIn_ ? playerId_ : std::string(); }  // empty before a sign-in
     virtual engine::Task<> SignInAnonymously() = 0;
     // The service name; with `generate`, one is made for a player who has none.
     virtual engine::Task<std::string> GetPlayerName(bool generate) = 0;
@@ -84,8 +84,17 @@ public:
     engine::Signal<void(const GameServicesError&), GameServices> signInFailed;
 
 protected:
-    void RaiseSignedIn() { signedIn.Emit(); }
+    // Signed in as `playerId` for the world's life; raises `signedIn`.
+    void CompleteSignIn(std::string playerId) {
+        playerId_ = std::move(playerId);
+        signedIn_ = true;
+        signedIn.Emit();
+    }
     void RaiseSignInFailed(const GameServicesError& error) { signInFailed.Emit(error); }
+
+private:
+    bool signedIn_ = false;
+    std::string playerId_;
 };
 
 // The calls a backend still owes an answer. Answered through the dispatcher while the backend lives;

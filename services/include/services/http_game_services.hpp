@@ -39,8 +39,6 @@ public:
 
     engine::Task<> Open() override;
     engine::Task<> StartDataCollection() override;
-    bool IsSignedIn() const override { return signedIn_; }
-    std::string PlayerId() const override { return signedIn_ ? playerId_ : std::string(); }
     engine::Task<> SignInAnonymously() override;
     engine::Task<std::string> GetPlayerName(bool generate) override;
     engine::Task<std::string> UpdatePlayerName(std::string name) override;
@@ -63,8 +61,6 @@ private:
 
     std::string url_;
     LeaderboardStore keep_;  // the player's id and token, in its key-value table
-    bool signedIn_ = false;  // for the world's life
-    std::string playerId_;
     engine::Task<> signIn_;  // the latest sign-in
     std::shared_ptr<Session> session_;
     PendingCalls pending_;
