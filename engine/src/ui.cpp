@@ -453,6 +453,8 @@ Handle Ui::DrawnTopAt(Vec2 screen) const {
 }
 
 void Ui::BeginFrame() {
+    // Most frames bring no typing, and a field given none has nothing to do.
+    if (input_.TextThisFrame().empty() && input_.KeysThisFrame().empty()) return;
     // At most one field is focused; a listener that moves the focus takes effect next frame.
     for (TextInput* field : world_.FindAll<TextInput>()) {
         if (!field->Focused() || !field->IsLive()) continue;
