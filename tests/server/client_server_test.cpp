@@ -13,6 +13,7 @@
 
 #include "engine/world.hpp"
 #include "services/http_game_services.hpp"
+#include "services/task_outcome.hpp"
 
 namespace {
 
@@ -51,13 +52,7 @@ protected:
             world_.RunFrame(1.0f / 60);
             usleep(1000);
         }
-        if (!task.Done()) return "waiting";
-        if (!task.State()->error) return "ok";
-        try {
-            std::rethrow_exception(task.State()->error);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
+        return TaskOutcome(task);
     }
 
     pid_t pid_ = -1;

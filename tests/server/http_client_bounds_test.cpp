@@ -24,6 +24,7 @@
 #include "engine/world.hpp"
 #include "game/leaderboard/leaderboard_manager.hpp"
 #include "services/http_game_services.hpp"
+#include "services/task_outcome.hpp"
 
 namespace {
 
@@ -167,13 +168,7 @@ std::string Outcome(engine::World& world, const engine::Task<T>& task,
         world.RunFrame(1.0f / 60);
         std::this_thread::sleep_for(1ms);
     }
-    if (!task.Done()) return "waiting";
-    if (!task.State()->error) return "ok";
-    try {
-        std::rethrow_exception(task.State()->error);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
+    return TaskOutcome(task);
 }
 
 double Seconds(Clock::duration d) {

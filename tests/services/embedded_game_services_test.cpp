@@ -4,6 +4,7 @@
 
 #include "engine/world.hpp"
 #include "services/embedded_game_services.hpp"
+#include "services/task_outcome.hpp"
 
 namespace {
 
@@ -13,18 +14,6 @@ using services::Operation;
 
 void Frames(engine::World& w, int n = 1) {
     for (int i = 0; i < n; ++i) w.RunFrame(1.0f / 60);
-}
-
-// The failure's message, or "ok".
-template <class T>
-std::string Outcome(const engine::Task<T>& task) {
-    if (!task.Done()) return "waiting";
-    if (!task.State()->error) return "ok";
-    try {
-        std::rethrow_exception(task.State()->error);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
 }
 
 class Embedded : public ::testing::Test {
@@ -40,7 +29,7 @@ TEST_F(Embedded, AnswersThroughTheDispatcherNeverInsideTheCall) {
     EXPECT_FALSE(task.Done());
     EXPECT_FALSE(online_.IsSignedIn());
     Frames(world_);
-    EXPECT_EQ(Outcome(task), "ok");
+    EXPECT_EQ(TaskOutcome(task), "ok");
     EXPECT_TRUE(online_.IsSignedIn());
     EXPECT_EQ(signedIn, 1);
     EXPECT_FALSE(online_.PlayerId().empty());
@@ -53,7 +42,7 @@ TEST_F(Embedded, AnswersAtTimeScaleZeroAfterTheUnscaledLatency) {
     Frames(world_, 20);
     EXPECT_FALSE(task.Done());
     Frames(world_, 20);
-    EXPECT_EQ(Outcome(task), "ok");
+    EXPECT_EQ(TaskOutcome(task), "ok");
 }
 
 TEST_F(Embedded, PlayerAndBoardCallsBeforeASignInFailAsNotSignedIn) {
@@ -62,7 +51,8 @@ TEST_F(Embedded, PlayerAndBoardCallsBeforeASignInFailAsNotSignedIn) {
     auto own = online_.GetPlayerScore(services::kTotalScoreBoard);
     auto add = online_.AddScore(services::kTotalScoreBoard, 5);
     Frames(world_);
-    for (const std::string& outcome : {Outcome(name), Outcome(top), Outcome(own), Outcome(add)})
+    for (const std::string& outcome :
+         {TaskOutcome(name), TaskOutcome(top), TaskOutcome(own), TaskOutcome(add)})
         EXPECT_EQ(outcome, "[GameServices] authentication failed: not signed in");
 }
 
@@ -93,14 +83,14 @@ TEST_F(Embedded, FaultsFailWithTheirKindsAndTexts) {
         if (c.op == Operation::Name) {
             auto t = online_.GetPlayerName(true);
             Frames(world_);
-            outcome = Outcome(t);
+            outcome = TaskOutcome(t);
         } else if (c.op == Operation::Own) {
             auto t = online_.GetPlayerScore(services::kTotalScoreBoard);
             Frames(world_);
-            outcome = Outcome(t);
+            outcome = TaskOutcome(t);
         } else {
             Frames(world_);
-            outcome = Outcome(task);
+            outcome = TaskOutcome(task);
         }
         EXPECT_EQ(outcome, c.text) << services::OperationName(c.op);
     }
