@@ -14,14 +14,14 @@ int32_t BoardScore(double u) {
     return int32_t(1000 * u * u) * 10;
 }
 
-std::vector<BoardPlayer> BuildBoard(const BoardSpec& spec, const std::function<void(int)>& progress) {
-    std::filesystem::create_directories(spec.dir);
-    services::LeaderboardStore store(spec.dir / services::kGameServicesDb, spec.seed);
-    std::mt19937_64 random(spec.seed);
+std::vector<BoardPlayer> BuildBoard(const BoardPlan& plan, const std::function<void(int)>& progress) {
+    std::filesystem::create_directories(plan.dir);
+    services::LeaderboardStore store(plan.dir / services::kGameServicesDb, plan.seed);
+    std::mt19937_64 random(plan.seed);
     std::uniform_real_distribution<double> uniform(0, 1);
     std::vector<std::string> ids;
-    ids.reserve(size_t(spec.players));
-    for (int i = 0; i < spec.players; ++i) {
+    ids.reserve(size_t(plan.players));
+    for (int i = 0; i < plan.players; ++i) {
         ids.push_back(store.CreatePlayer());
         if (progress && (i + 1) % 10000 == 0) progress(i + 1);
     }
@@ -36,7 +36,7 @@ std::vector<BoardPlayer> BuildBoard(const BoardSpec& spec, const std::function<v
     }
     std::vector<BoardPlayer> out;
     std::shuffle(order.begin(), order.end(), random);
-    for (size_t k = 0; k < std::min(order.size(), size_t(std::max(spec.tokens, 0))); ++k) {
+    for (size_t k = 0; k < std::min(order.size(), size_t(std::max(plan.tokens, 0))); ++k) {
         unsigned char bytes[32];
         for (auto& b : bytes) b = static_cast<unsigned char>(random());
         BoardPlayer player{ids[order[k]], server::Hex(bytes, sizeof bytes), scores[order[k]]};

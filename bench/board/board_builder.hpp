@@ -17,7 +17,7 @@ struct BoardPlayer {
     int32_t score = 0;
 };
 
-struct BoardSpec {
+struct BoardPlan {
     std::filesystem::path dir;
     int players = 1000;
     int tokens = 0;
@@ -25,7 +25,7 @@ struct BoardSpec {
 };
 
 // The players with tokens. `progress` (if set) hears the number of players written so far.
-std::vector<BoardPlayer> BuildBoard(const BoardSpec& spec, const std::function<void(int)>& progress = {});
+std::vector<BoardPlayer> BuildBoard(const BoardPlan& plan, const std::function<void(int)>& progress = {});
 
 // A score of the board's distribution for a uniform draw `u` in [0, 1).
 int32_t BoardScore(double u);

@@ -27,7 +27,7 @@ int Usage(FILE* to, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::BoardSpec spec;
+    bench::BoardPlan plan;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help") return Usage(stdout, 0);
@@ -35,24 +35,24 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return Usage(stderr, 2);
         const char* v = argv[++i];
         if (a == "--data-dir") {
-            spec.dir = v;
+            plan.dir = v;
         } else if ((a == "--players" || a == "--tokens") && Number(v, n) && n <= 100000000) {
-            (a == "--players" ? spec.players : spec.tokens) = int(n);
+            (a == "--players" ? plan.players : plan.tokens) = int(n);
         } else if (a == "--seed" && Number(v, n)) {
-            spec.seed = uint64_t(n);
+            plan.seed = uint64_t(n);
         } else {
             std::fprintf(stderr, "bad option '%s %s'\n", a.c_str(), v);
             return Usage(stderr, 2);
         }
     }
-    if (spec.dir.empty()) return Usage(stderr, 2);
-    if (std::filesystem::exists(spec.dir / services::kGameServicesDb)) {
-        std::fprintf(stderr, "%s already holds a board\n", spec.dir.c_str());
+    if (plan.dir.empty()) return Usage(stderr, 2);
+    if (std::filesystem::exists(plan.dir / services::kGameServicesDb)) {
+        std::fprintf(stderr, "%s already holds a board\n", plan.dir.c_str());
         return 1;
     }
-    auto players = bench::BuildBoard(spec, [](int n) { std::fprintf(stderr, "\r%d players", n); });
+    auto players = bench::BuildBoard(plan, [](int n) { std::fprintf(stderr, "\r%d players", n); });
     std::fprintf(stderr, "\n");
-    std::ofstream tokens(spec.dir / "tokens.txt");
+    std::ofstream tokens(plan.dir / "tokens.txt");
     for (const auto& p : players) tokens << p.token << ' ' << p.id << ' ' << p.score << '\n';
     return tokens ? 0 : 1;
 }

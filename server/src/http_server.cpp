@@ -105,7 +105,7 @@ private:
         Reply reply;
         try {
             reply = server_->handler(request);
-        } catch (const std::exception&) {
+        } catch (...) {
             // Out of the handler it would end the serving thread, and with it the server.
             reply = Refusal(500, services::kBoardFailure, services::kServiceError);
         }
