@@ -455,12 +455,14 @@ Handle Ui::DrawnTopAt(Vec2 screen) const {
 void Ui::BeginFrame() {
     // Most frames bring no typing, and a field given none has nothing to do.
     if (input_.TextThisFrame().empty() && input_.KeysThisFrame().empty()) return;
-    // At most one field is focused; a listener that moves the focus takes effect next frame.
-    for (TextInput* field : world_.FindAll<TextInput>()) {
-        if (!field->Focused() || !field->IsLive()) continue;
-        field->TakeTyping(input_.TextThisFrame(), input_.KeysThisFrame());
-        break;
-    }
+    // A listener that moves the focus takes effect next frame.
+    if (TextInput* field = FocusedField()) field->TakeTyping(input_.TextThisFrame(), input_.KeysThisFrame());
+}
+
+TextInput* Ui::FocusedField() const {
+    for (TextInput* field : world_.FindAll<TextInput>())
+        if (field->Focused() && field->IsLive()) return field;
+    return nullptr;
 }
 
 }  // namespace engine

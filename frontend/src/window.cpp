@@ -288,13 +288,7 @@ void Window::Impl::SetPaused() {
 }
 
 void Window::Impl::SyncTextInput() {
-    const engine::TextInput* focusedField = nullptr;
-    for (engine::TextInput* field : world.FindAll<engine::TextInput>())
-        if (field->Focused() && field->IsLive()) {
-            focusedField = field;
-            break;
-        }
-    if (focusedField) {
+    if (const engine::TextInput* focusedField = world.Use<engine::Ui>().FocusedField()) {
         engine::PixelRect r = engine::ScreenRectOf(focusedField->Owner());
         engine::Vec2 s = PerPoint();
         SDL_Rect rect{int(r.x / s.x), int(r.y / s.y), int(r.w / s.x), int(r.h / s.y)};

@@ -293,6 +293,8 @@ public:
     std::vector<DrawItem> DrawList() const;
     // The element of the draw list drawn last whose (unturned) rectangle holds the point; null for none.
     Handle DrawnTopAt(Vec2 screen) const;
+    // The live text field that has the focus (at most one has it); null for none.
+    TextInput* FocusedField() const;
 
     void BeginFrame() override;
 
